@@ -1,0 +1,35 @@
+# vellora_add_test(NAME SOURCES... [LIBS ...] [LABELS ...])
+# One GoogleTest executable; its tests are registered with CTest one by one.
+# Tests run in their own build folder, outside the staged program folder.
+include(GoogleTest)
+function(vellora_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
+                                             BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE VELLORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                               VELLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "${ARG_LABELS}"
+                                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# vellora_add_benchmark(NAME SOURCES... [LIBS ...]): Google Benchmark executable in bench-bin/.
+function(vellora_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin
+                                             BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+    target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_LIBS})
+endfunction()
+
+# Subfolders that hold a CMakeLists.txt, so each area adds its own without touching the parent.
+function(vellora_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
