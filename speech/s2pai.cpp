@@ -232,9 +232,10 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
     const int n = static_cast<int>(std::strlen(text));
 
     int character = 0;
-    auto markIndex = [&](int value) {
-        if (vind != nullptr && character < vindSize)
-            vind[character] = static_cast<uint8_t>(std::min(value, 255));
+    auto markIndex = [&](int value, int count = 1) {
+        for (int k = character; k < character + count; ++k)
+            if (vind != nullptr && k < vindSize)
+                vind[k] = static_cast<uint8_t>(std::min(value, 255));
     };
 
     int p = 0;
@@ -278,7 +279,7 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             if (off < 0)
                 return failed;
             const int first = vuTotal;
-            markIndex(first + 1);
+            markIndex(first + 1, e - p);
             character += e - p;
             makeVoiceOfNumber(text + p, e - p);
             if (vuTotal < 0 || !addUnit(auMarker::digits, vuTotal - first, off))
@@ -294,7 +295,7 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             if (off < 0)
                 return failed;
             const int first = vuTotal;
-            markIndex(first + 1);
+            markIndex(first + 1, e - p);
             character += e - p;
             makeVoiceOfForeign(text + p, e - p);
             if (vuTotal < 0 || !addUnit(auMarker::letters, vuTotal - first, off))
