@@ -13,6 +13,10 @@ class ModalDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The results, reachable by their plain names inside every dialog class.
+    static constexpr int IDOK = platform::IDOK;
+    static constexpr int IDCANCEL = platform::IDCANCEL;
+
     explicit ModalDialog(QWidget* parent = nullptr);
 
     void accept() override { done(IDOK); }
