@@ -4,6 +4,7 @@
 #include "shell/CVelloraDlg.h"
 #include "shell/CommandLine.h"
 #include "shell/DialogFlowSteps.h"
+#include "shell/ProductArt.h"
 #include "shell/RegistryValuesSource.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int CVelloraApp::InitInstance(int& argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
+    QApplication::setWindowIcon(productIcon());
     // Between two modal dialogs no window is open; that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

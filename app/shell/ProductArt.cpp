@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -38,4 +39,25 @@ QPixmap productPicture(ProductPicture picture)
                                                               : QStringLiteral("書記官聽打練習與測驗");
     painter.drawText(QRect(0, 160, kWidth, 28), Qt::AlignCenter, footer);
     return pixmap;
+}
+
+QIcon productIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(18, 52, 98));
+        painter.setPen(QPen(QColor(214, 178, 92), std::max(1, size / 16)));
+        painter.drawRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 6.0, size / 6.0);
+        painter.setPen(Qt::white);
+        QFont font = platform::mingFont(size * 3 / 4, 700);
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("V"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }

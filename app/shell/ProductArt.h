@@ -3,6 +3,7 @@
 // box shows too, and the splash's closing picture. Painted, not loaded, so the program
 // folder needs no artwork files.
 
+#include <QIcon>
 #include <QPixmap>
 
 enum class ProductPicture
@@ -12,3 +13,6 @@ enum class ProductPicture
 };
 
 QPixmap productPicture(ProductPicture picture);
+
+// The program's icon, in the sizes window managers ask for.
+QIcon productIcon();
