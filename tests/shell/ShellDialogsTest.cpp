@@ -163,3 +163,21 @@ TEST(Updater, StartsTheProgramBesideItWhenPresent)
     }
     EXPECT_TRUE(QFile::exists(marker));
 }
+
+TEST(MainWindow, RaiseRequestRestoresTheDialogInUse)
+{
+    CVelloraDlg main(std::make_unique<FakeSteps>(), std::make_unique<FakeValuesSource>());
+    QDialog current;
+    bool minimized = false;
+    bool restored = false;
+    QTimer::singleShot(0, [&] {
+        current.showMinimized();
+        minimized = current.isMinimized();
+        main.BringToFront();
+        restored = !current.isMinimized() && current.isVisible();
+        current.done(platform::IDOK);
+    });
+    current.exec();
+    EXPECT_TRUE(minimized);
+    EXPECT_TRUE(restored);
+}
