@@ -3,6 +3,7 @@
 #include "scoring/Big5Units.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace scoring {
@@ -10,9 +11,11 @@ namespace scoring {
 namespace {
 
 // Remainders shorter than this are scanned; building an index would cost more.
-constexpr std::size_t kIndexThreshold = 4096;
+constexpr std::size_t kIndexThreshold = 256;
 // Longer anchors (long runs of single-byte characters) are scanned.
 constexpr std::size_t kMaxIndexedLength = 64;
+constexpr std::size_t kRingSize = 128; // more than kMaxIndexedLength
+constexpr unsigned kRadixBits = 11;
 constexpr std::uint64_t kHashBase = 0x9E3779B97F4A7C15ull | 1; // odd, so no byte is lost
 
 std::uint64_t power(std::uint64_t base, std::size_t exponent)
@@ -23,20 +26,24 @@ std::uint64_t power(std::uint64_t base, std::size_t exponent)
     return result;
 }
 
-std::size_t slotFor(std::uint64_t hash, std::size_t mask)
+// The upper half of the polynomial hash, the better mixed one, is the sort key.
+std::uint64_t hashKey(std::string_view bytes)
 {
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ull >> 17) & mask;
+    std::uint64_t hash = 0;
+    for (const char c : bytes)
+        hash = hash * kHashBase + static_cast<unsigned char>(c) + 1;
+    return hash >> 32;
 }
 
 } // namespace
 
 AnchorFinder::AnchorFinder(std::string_view text)
     : text_(text)
-    , boundary_(text.size() + 1, false)
+    , boundary_(text.size() + 1, 0)
 {
     for (std::size_t pos = 0; pos < text.size(); pos += big5::multibyteCharLength(text, pos))
-        boundary_[pos] = true;
-    boundary_[text.size()] = true;
+        boundary_[pos] = 1;
+    boundary_[text.size()] = 1;
 }
 
 std::size_t AnchorFinder::find(std::string_view anchor, std::size_t from)
@@ -84,20 +91,14 @@ std::size_t AnchorFinder::findByScanning(std::string_view anchor, std::size_t fr
 std::size_t AnchorFinder::findIndexed(std::string_view anchor, std::size_t from)
 {
     const LengthIndex& index = indexFor(anchor.size());
-    const std::uint64_t hash = hashOf(anchor);
-    for (std::size_t slot = slotFor(hash, index.mask);; slot = (slot + 1) & index.mask) {
-        if (index.slotStart[slot] == index.slotStart[slot + 1])
-            return npos; // empty slot: no position starts with these bytes
-        if (index.slotHash[slot] != hash)
-            continue;
-        const auto first = index.positions.begin() + index.slotStart[slot];
-        const auto last = index.positions.begin() + index.slotStart[slot + 1];
-        for (auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(from)); it != last; ++it) {
-            if (text_.compare(*it, anchor.size(), anchor) == 0)
-                return *it;
-        }
-        return npos;
+    const std::uint64_t key = hashKey(anchor);
+    auto it = std::lower_bound(index.entries.begin(), index.entries.end(), key << 32 | from);
+    for (; it != index.entries.end() && *it >> 32 == key; ++it) {
+        const std::size_t pos = static_cast<std::uint32_t>(*it);
+        if (text_.compare(pos, anchor.size(), anchor) == 0)
+            return pos;
     }
+    return npos;
 }
 
 const AnchorFinder::LengthIndex& AnchorFinder::indexFor(std::size_t length)
@@ -106,56 +107,44 @@ const AnchorFinder::LengthIndex& AnchorFinder::indexFor(std::size_t length)
         if (index.length == length)
             return index;
     }
-    if (prefixHash_.empty()) {
-        prefixHash_.resize(text_.size() + 1);
-        prefixHash_[0] = 0;
-        for (std::size_t pos = 0; pos < text_.size(); ++pos)
-            prefixHash_[pos + 1] = prefixHash_[pos] * kHashBase + big5::byteAt(text_, pos) + 1;
-        for (std::size_t pos = 0; pos < text_.size(); ++pos) {
-            if (boundary_[pos])
-                boundaries_.push_back(static_cast<std::uint32_t>(pos));
-        }
-    }
 
+    // One sweep keeps the hash of every prefix of the text; the hash of the `length`
+    // bytes at r follows from the prefix hashes at r and r + length, and the few still
+    // needed are kept in a ring.
     LengthIndex index;
     index.length = length;
-    const auto endOfCandidates = std::upper_bound(boundaries_.begin(), boundaries_.end(),
-                                                  static_cast<std::uint32_t>(text_.size() - length));
-    const std::size_t count = static_cast<std::size_t>(endOfCandidates - boundaries_.begin());
-    std::size_t slots = 16;
-    while (slots < 2 * count)
-        slots *= 2;
-    index.mask = slots - 1;
-    index.slotHash.assign(slots, 0);
-    std::vector<std::uint32_t> slotCount(slots, 0);
-    std::vector<std::uint32_t> slotOf(count);
+    index.entries.reserve(text_.size() / 2 + 1);
     const std::uint64_t shift = power(kHashBase, length);
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::uint64_t hash = prefixHash_[boundaries_[n] + length] - prefixHash_[boundaries_[n]] * shift;
-        std::size_t slot = slotFor(hash, index.mask);
-        while (slotCount[slot] != 0 && index.slotHash[slot] != hash)
-            slot = (slot + 1) & index.mask;
-        index.slotHash[slot] = hash;
-        ++slotCount[slot];
-        slotOf[n] = static_cast<std::uint32_t>(slot);
+    std::array<std::uint64_t, kRingSize> ring {};
+    std::uint64_t prefix = 0;
+    for (std::size_t pos = 0;; ++pos) {
+        ring[pos % kRingSize] = prefix;
+        if (pos >= length && boundary_[pos - length]) {
+            const std::uint64_t hash = prefix - ring[(pos - length) % kRingSize] * shift;
+            index.entries.push_back((hash >> 32) << 32 | (pos - length));
+        }
+        if (pos == text_.size())
+            break;
+        prefix = prefix * kHashBase + big5::byteAt(text_, pos) + 1;
     }
-    index.slotStart.assign(slots + 1, 0);
-    for (std::size_t slot = 0; slot < slots; ++slot)
-        index.slotStart[slot + 1] = index.slotStart[slot] + slotCount[slot];
-    index.positions.resize(count);
-    std::vector<std::uint32_t> fill(index.slotStart.begin(), index.slotStart.end() - 1);
-    for (std::size_t n = 0; n < count; ++n)
-        index.positions[fill[slotOf[n]]++] = boundaries_[n];
+
+    // Stable radix sort on the hash half; positions were added in ascending order.
+    sortScratch_.resize(index.entries.size());
+    for (unsigned shiftBits = 32; shiftBits < 64; shiftBits += kRadixBits) {
+        std::array<std::uint32_t, (1u << kRadixBits) + 1> counts {};
+        const auto digit = [shiftBits](std::uint64_t entry) {
+            return static_cast<std::size_t>(entry >> shiftBits) & ((1u << kRadixBits) - 1);
+        };
+        for (const std::uint64_t entry : index.entries)
+            ++counts[digit(entry) + 1];
+        for (std::size_t d = 1; d < counts.size(); ++d)
+            counts[d] += counts[d - 1];
+        for (const std::uint64_t entry : index.entries)
+            sortScratch_[counts[digit(entry)]++] = entry;
+        index.entries.swap(sortScratch_);
+    }
     indexes_.push_back(std::move(index));
     return indexes_.back();
-}
-
-std::uint64_t AnchorFinder::hashOf(std::string_view bytes) const
-{
-    std::uint64_t hash = 0;
-    for (const char c : bytes)
-        hash = hash * kHashBase + static_cast<unsigned char>(c) + 1;
-    return hash;
 }
 
 } // namespace scoring

@@ -113,6 +113,17 @@ constexpr WordFolding kWordFoldings[] = {
     {"\xA9\x6E\xA9\x66", "\xA9\x6A\xA9\x66"}, // 姊妹 → 姐妹
 };
 
+// Whether a word of the list starts with this character; the few first characters are
+// checked before any word is compared.
+bool startsWord(unsigned char lead, unsigned char trail)
+{
+    for (const WordFolding& word : kWordFoldings) {
+        if (byteAt(word.from, 0) == lead && byteAt(word.from, 1) == trail)
+            return true;
+    }
+    return false;
+}
+
 // The word list folds into one pass: no replacement creates or breaks a match of a word
 // that comes later in the list, so replacing at each character boundary with the first
 // word that matches there equals running the list word by word.
@@ -124,7 +135,7 @@ std::string foldWords(std::string_view text)
     while (pos < text.size()) {
         const std::size_t length = big5::multibyteCharLength(text, pos);
         bool replaced = false;
-        if (length == 2) {
+        if (length == 2 && startsWord(byteAt(text, pos), byteAt(text, pos + 1))) {
             for (const WordFolding& word : kWordFoldings) {
                 if (text.substr(pos, word.from.size()) == word.from) {
                     out.append(word.to);

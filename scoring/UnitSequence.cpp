@@ -9,6 +9,10 @@ namespace scoring {
 UnitSequence::UnitSequence(std::string_view text, UnitInterner& interner)
     : text_(text)
 {
+    const std::size_t expected = text.size() / 2 + 1;
+    starts_.reserve(expected + 1);
+    ends_.reserve(expected);
+    ids_.reserve(expected);
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = big5::unitEnd(text, pos);
