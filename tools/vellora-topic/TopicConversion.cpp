@@ -26,7 +26,8 @@ std::string codePointLabel(std::string_view character)
             value = ((b(0) & 0x0FUL) << 12) | ((b(1) & 0x3FUL) << 6) | (b(2) & 0x3FUL);
             break;
         default:
-            value = ((b(0) & 0x07UL) << 18) | ((b(1) & 0x3FUL) << 12) | ((b(2) & 0x3FUL) << 6) | (b(3) & 0x3FUL);
+            value = ((b(0) & 0x07UL) << 18) | ((b(1) & 0x3FUL) << 12) | ((b(2) & 0x3FUL) << 6)
+                | (b(3) & 0x3FUL);
             break;
     }
     char label[16];
@@ -111,8 +112,8 @@ ConversionResult ConvertUtf8Topic(std::string_view utf8)
         } else {
             const std::string converted = platform::utf8ToCp950(character);
             if (converted == "?")
-                result.problems.push_back(
-                    {line, column, std::string(character), codePointLabel(character) + " is not in code page 950"});
+                result.problems.push_back({line, column, std::string(character),
+                                           codePointLabel(character) + " is not in code page 950"});
             else
                 result.big5.append(converted);
         }

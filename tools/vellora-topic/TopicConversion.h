@@ -11,16 +11,16 @@ namespace topictool {
 // Something in the UTF-8 source that keeps it from becoming a topic file.
 struct SourceProblem
 {
-    std::size_t line = 0;   // 1-based
+    std::size_t line = 0; // 1-based
     std::size_t column = 0; // 1-based, in characters
-    std::string character;  // the UTF-8 character concerned (empty for an invalid byte)
+    std::string character; // the UTF-8 character concerned (empty for an invalid byte)
     std::string reason;
 };
 
 struct ConversionResult
 {
-    std::string big5;                     // the topic file's bytes, when problems is empty
-    std::vector<SourceProblem> problems;  // every character that cannot go into the file
+    std::string big5; // the topic file's bytes, when problems is empty
+    std::vector<SourceProblem> problems; // every character that cannot go into the file
 };
 
 // Converts UTF-8 text to Big5 with CR LF line ends (the sentence cutter closes a title line

@@ -13,7 +13,7 @@ namespace topictool {
 
 namespace {
 
-constexpr int kLowestLevel = 0;   // from exam parameters
+constexpr int kLowestLevel = 0; // from exam parameters
 constexpr int kHighestLevel = 16; // from the settings file
 constexpr int kLongestLimit = 30;
 
@@ -34,8 +34,7 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* pattern, ..
 
 // Longest limit of 1–30 minutes the rule passes, 0 for none. Every rule's bound grows
 // with the limit, so the passing limits are 1 up to this one.
-template<typename Rule>
-int longestLimit(Rule rule, std::uintmax_t fileSize, int level)
+template<typename Rule> int longestLimit(Rule rule, std::uintmax_t fileSize, int level)
 {
     int longest = 0;
     for (int limit = 1; limit <= kLongestLimit; ++limit) {
@@ -135,22 +134,26 @@ std::string SizeRuleTable(std::uintmax_t fileSize, int characters)
     std::string out;
     out += "Size rules on the file size of ";
     out += format("%ju bytes. Without a time limit (read to the end) every file passes.\n", fileSize);
-    out += "  OK = set-up dialog accepts the file, list = topic chooser lists it, draw = automatic draw may pick it.\n";
+    out += "  OK = set-up dialog accepts the file, list = topic chooser lists it, draw = automatic draw may "
+           "pick it.\n";
     out += "  longest = longest custom limit (1-30 min) that passes; reading = minutes to read the counted\n";
     out += format("  characters (%d) at that speed.\n\n", characters);
-    out += "level  chars/min |  5 min: OK  list draw | 10 min: OK  list draw | longest: OK list draw | reading\n";
+    out += "level  chars/min |  5 min: OK  list draw | 10 min: OK  list draw | longest: OK list draw | "
+           "reading\n";
     for (int level = kLowestLevel; level <= kHighestLevel; ++level) {
         const int perMinute = 50 + 10 * level;
-        out += format("%5d  %9d |        %-3s %-4s %-4s |         %-3s %-4s %-4s |        %3d  %3d  %3d | %5.1f\n", level,
-                      perMinute, yesNo(session::TopicLongEnough(fileSize, 5, level)),
-                      yesNo(session::ChooserKeeps(fileSize, 5, level)), yesNo(session::DrawCandidate(fileSize, 5, level)),
-                      yesNo(session::TopicLongEnough(fileSize, 10, level)),
-                      yesNo(session::ChooserKeeps(fileSize, 10, level)),
-                      yesNo(session::DrawCandidate(fileSize, 10, level)),
-                      longestLimit(session::TopicLongEnough, fileSize, level),
-                      longestLimit(session::ChooserKeeps, fileSize, level),
-                      longestLimit(session::DrawCandidate, fileSize, level),
-                      static_cast<double>(characters) / perMinute);
+        out += format(
+            "%5d  %9d |        %-3s %-4s %-4s |         %-3s %-4s %-4s |        %3d  %3d  %3d | %5.1f\n",
+            level, perMinute, yesNo(session::TopicLongEnough(fileSize, 5, level)),
+            yesNo(session::ChooserKeeps(fileSize, 5, level)),
+            yesNo(session::DrawCandidate(fileSize, 5, level)),
+            yesNo(session::TopicLongEnough(fileSize, 10, level)),
+            yesNo(session::ChooserKeeps(fileSize, 10, level)),
+            yesNo(session::DrawCandidate(fileSize, 10, level)),
+            longestLimit(session::TopicLongEnough, fileSize, level),
+            longestLimit(session::ChooserKeeps, fileSize, level),
+            longestLimit(session::DrawCandidate, fileSize, level),
+            static_cast<double>(characters) / perMinute);
     }
     return out;
 }

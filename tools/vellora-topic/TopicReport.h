@@ -20,7 +20,7 @@ using CharacterCounter = std::function<int(std::string_view big5)>;
 struct Big5Problem
 {
     std::size_t offset = 0; // byte offset
-    std::size_t line = 0;   // 1-based
+    std::size_t line = 0; // 1-based
     std::size_t column = 0; // 1-based, in characters
     std::string reason;
 };
@@ -33,8 +33,8 @@ std::vector<Big5Problem> FindBig5Problems(std::string_view big5);
 struct CutSentence
 {
     std::string normalised; // Big5, scored and shown
-    std::string spoken;     // Big5, handed to the speech engine
-    int characters = 0;     // counted characters of the normalised sentence
+    std::string spoken; // Big5, handed to the speech engine
+    int characters = 0; // counted characters of the normalised sentence
 };
 
 // Cuts the whole exam text as the given window does and normalises every sentence.

@@ -2,17 +2,18 @@
 
 #include "TopicConversion.h"
 #include "TopicReport.h"
-#include "WordCount.h"
-
+#include "scoring/Comparison.h"
 #include "session/text/TopicFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,26 @@ struct Options
     std::vector<std::string> files;
 };
 
+// The whole file as bytes, or nothing when it cannot be read.
+std::optional<std::string> readAll(const std::string& path)
+{
+    struct Closer
+    {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, got);
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    return bytes;
+}
+
 int usageError(const std::string& message)
 {
     std::cerr << "vellora-topic: " << message << "\nTry 'vellora-topic --help'.\n";
@@ -89,7 +110,8 @@ std::optional<Requirement> parseRequirement(std::string_view text)
         requirement.level = std::stoi(level, &used);
         if (used != level.size())
             return std::nullopt;
-        if (requirement.minutes < 0 || requirement.minutes > 30 || requirement.level < 0 || requirement.level > 16)
+        if (requirement.minutes < 0 || requirement.minutes > 30 || requirement.level < 0
+            || requirement.level > 16)
             return std::nullopt;
         return requirement;
     } catch (const std::exception&) {
@@ -116,8 +138,8 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
             } else {
                 options.require = parseRequirement(value);
                 if (!options.require)
-                    return usageError("--require takes MINUTES:LEVEL with minutes 0-30 and level 0-16, not '" + value
-                                      + "'");
+                    return usageError("--require takes MINUTES:LEVEL with minutes 0-30 and level 0-16, not '"
+                                      + value + "'");
             }
         } else if (arg == "--summary") {
             options.summary = true;
@@ -151,15 +173,18 @@ int checkFile(const std::string& path, const Options& options)
     }
 
     // The raw bytes: the program's reading already dropped what follows a zero byte.
-    std::ifstream raw(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-    const auto problems = topictool::FindBig5Problems(bytes);
+    const std::optional<std::string> bytes = readAll(path);
+    if (!bytes) {
+        std::cerr << "vellora-topic: cannot read the topic file \"" << path << "\"\n";
+        return kBadInput;
+    }
+    const auto problems = topictool::FindBig5Problems(*bytes);
 
     std::cout << "Topic file: " << path << "\nSize: " << fileSize << " bytes\n";
     if (!problems.empty()) {
         for (const auto& problem : problems)
-            std::cout << path << ':' << problem.line << ':' << problem.column << ": offset " << problem.offset << ": "
-                      << problem.reason << '\n';
+            std::cout << path << ':' << problem.line << ':' << problem.column << ": offset " << problem.offset
+                      << ": " << problem.reason << '\n';
         std::cerr << "vellora-topic: \"" << path << "\" is no clean Big5 text (" << problems.size()
                   << " problem(s)); convert the source with 'vellora-topic convert'\n";
         return kBadInput;
@@ -171,11 +196,12 @@ int checkFile(const std::string& path, const Options& options)
             ++bareLineFeeds;
     }
     if (bareLineFeeds > 0)
-        std::cout << "Warning: " << bareLineFeeds
-                  << " line(s) end without a carriage return; a title line is cut as a sentence of its own only at "
-                     "CR LF\n";
+        std::cout
+            << "Warning: " << bareLineFeeds
+            << " line(s) end without a carriage return; a title line is cut as a sentence of its own only at "
+               "CR LF\n";
 
-    const topictool::CharacterCounter count = topictool::CountCharacters;
+    const topictool::CharacterCounter count = [](std::string_view big5) { return scoring::countWords(big5); };
     const auto standard = topictool::CutTopic(content.text, DictationWindowKind::Standard, count);
     const auto large = topictool::CutTopic(content.text, DictationWindowKind::Large, count);
     const auto total = [](const std::vector<topictool::CutSentence>& sentences) {
@@ -185,8 +211,9 @@ int checkFile(const std::string& path, const Options& options)
         return sum;
     };
     const int standardCharacters = total(standard);
-    std::cout << "Characters counted for the score (punctuation and spaces do not count): " << standardCharacters
-              << " in the standard window, " << total(large) << " in the large window\n";
+    std::cout << "Characters counted for the score (punctuation and spaces do not count): "
+              << standardCharacters << " in the standard window, " << total(large)
+              << " in the large window\n";
     std::cout << "Sentences: " << standard.size() << " in the standard window, " << large.size()
               << " in the large window\n";
 
@@ -199,7 +226,8 @@ int checkFile(const std::string& path, const Options& options)
 
     std::cout << '\n' << topictool::SizeRuleTable(fileSize, standardCharacters);
     if (options.require) {
-        const bool pass = topictool::PassesAllSizeRules(fileSize, options.require->minutes, options.require->level);
+        const bool pass
+            = topictool::PassesAllSizeRules(fileSize, options.require->minutes, options.require->level);
         printRequirement(*options.require, fileSize, pass);
         if (!pass)
             return kBadInput;
@@ -234,18 +262,12 @@ int convert(const std::vector<std::string>& args)
     const std::string& source = options.files[0];
     const std::string& target = options.files[1];
 
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << "vellora-topic: cannot open \"" << source << "\"\n";
+    const std::optional<std::string> text = readAll(source);
+    if (!text) {
+        std::cerr << "vellora-topic: cannot read \"" << source << "\": " << std::strerror(errno) << '\n';
         return kBadInput;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        std::cerr << "vellora-topic: cannot read \"" << source << "\"\n";
-        return kBadInput;
-    }
-    const topictool::ConversionResult result = topictool::ConvertUtf8Topic(buffer.str());
+    const topictool::ConversionResult result = topictool::ConvertUtf8Topic(*text);
     if (!result.problems.empty()) {
         for (const auto& problem : result.problems) {
             std::cerr << source << ':' << problem.line << ':' << problem.column << ": ";
@@ -253,14 +275,16 @@ int convert(const std::vector<std::string>& args)
                 std::cerr << "'" << problem.character << "' ";
             std::cerr << problem.reason << '\n';
         }
-        std::cerr << "vellora-topic: " << result.problems.size() << " character(s) cannot go into a Big5 topic file; \""
-                  << target << "\" was not written\n";
+        std::cerr << "vellora-topic: " << result.problems.size()
+                  << " character(s) cannot go into a Big5 topic file; \"" << target << "\" was not written\n";
         return kBadInput;
     }
-    if (options.require && !topictool::PassesAllSizeRules(result.big5.size(), options.require->minutes,
-                                                          options.require->level)) {
+    if (options.require
+        && !topictool::PassesAllSizeRules(result.big5.size(), options.require->minutes,
+                                          options.require->level)) {
         printRequirement(*options.require, result.big5.size(), false);
-        std::cerr << "vellora-topic: \"" << source << "\" is too short; \"" << target << "\" was not written\n";
+        std::cerr << "vellora-topic: \"" << source << "\" is too short; \"" << target
+                  << "\" was not written\n";
         return kBadInput;
     }
 
