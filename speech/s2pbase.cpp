@@ -284,11 +284,11 @@ bool base4s2p::entryCandidate(int len, int index, int k0, vocaIndexInfo& out) co
     // rcNum holds three bits; an offset outside the rule area means no rule groups.
     const bool offsetOk = head.offset >= 0 && static_cast<std::uint32_t>(head.offset) < m_ruleSize;
     out.rcNum = offsetOk ? static_cast<std::uint8_t>(std::min(head.csNum, 7)) : 0;
-    out.ruleOff = offsetOk ? head.offset : 0;
+    out.ruleOff = out.rcNum > 0 ? head.offset : -1;
     return true;
 }
 
-int base4s2p::getMainChars(int k, std::vector<vocaIndexInfo>& out) const
+int base4s2p::getMainChars(int k, vocaIndexInfo* out, int maxOut) const
 {
     int first = 0;
     int last = 0;
@@ -299,16 +299,13 @@ int base4s2p::getMainChars(int k, std::vector<vocaIndexInfo>& out) const
         const std::uint8_t* e = m_entries[1] + static_cast<std::size_t>(i) * kEntrySize[1];
         if (readPhon1(e).b5Mod != k % 8)
             continue;
-        vocaIndexInfo voc;
-        if (entryCandidate(1, i, k, voc)) {
-            out.push_back(voc);
+        if (added < maxOut && entryCandidate(1, i, k, out[added]))
             ++added;
-        }
     }
     return added;
 }
 
-int base4s2p::getMainVocs(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const
+int base4s2p::getMainVocs(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const
 {
     if (len < 2 || len > kMaxWordLen)
         return 0;
@@ -349,13 +346,9 @@ int base4s2p::getMainVocs(const std::uint16_t* b5codes, int len, std::vector<voc
             hi = mid;
     }
     int added = 0;
-    for (int i = lo; i < last && compare(i) == 0; ++i) {
-        vocaIndexInfo voc;
-        if (entryCandidate(len, i, ks[0], voc)) {
-            out.push_back(voc);
+    for (int i = lo; i < last && added < maxOut && compare(i) == 0; ++i)
+        if (entryCandidate(len, i, ks[0], out[added]))
             ++added;
-        }
-    }
     return added;
 }
 
@@ -380,22 +373,22 @@ int base4s2p::compareUser(const userEntry& e, const std::uint16_t* chars, int le
     return 0;
 }
 
-int base4s2p::getCustVocs(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const
+int base4s2p::getCustVocs(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const
 {
     if (m_userArea == nullptr || len < 1 || len > kMaxWordLen)
         return 0;
     auto it = std::lower_bound(m_userIndex.begin(), m_userIndex.end(), 0,
                                [&](const userEntry& e, int) { return compareUser(e, b5codes, len, 0) < 0; });
     int added = 0;
-    for (; it != m_userIndex.end() && compareUser(*it, b5codes, len, 0) == 0; ++it) {
-        vocaIndexInfo voc;
+    for (; it != m_userIndex.end() && added < maxOut && compareUser(*it, b5codes, len, 0) == 0; ++it) {
+        vocaIndexInfo& voc = out[added];
+        voc = vocaIndexInfo {};
         voc.len = static_cast<std::uint8_t>(len);
         for (int i = 0; i < len; ++i)
             voc.pcode[static_cast<std::size_t>(i)] = userUnit(it->offset + len + i);
         voc.dict = 1;
         voc.lFreq = len == 1 ? 9 : 19;
         voc.rFreq = len == 1 ? 0 : 20;
-        out.push_back(voc);
         ++added;
     }
     return added;
@@ -413,48 +406,52 @@ bool base4s2p::userExcludes(std::uint16_t b5code, std::uint16_t code) const
     return false;
 }
 
-int base4s2p::getChrIndices(std::uint16_t b5code, std::vector<vocaIndexInfo>& out) const
+int base4s2p::getChrIndices(std::uint16_t b5code, vocaIndexInfo* out, int maxOut) const
 {
     const int k = charNumber(b5code);
-    int added = getMainChars(k, out) + getCustVocs(&b5code, 1, out);
-    if (added > 0)
-        return added;
+    const int main = getMainChars(k, out, maxOut);
+    const int added = main + getCustVocs(&b5code, 1, out + main, maxOut - main);
+    return added > 0 ? added : firstReadingCandidate(b5code, out, maxOut);
+}
+
+int base4s2p::firstReadingCandidate(std::uint16_t b5code, vocaIndexInfo* out, int maxOut) const
+{
     std::uint16_t codes[16];
-    const int n = getBlockPhon(k, codes, 16);
-    for (int r = 0; r < n; ++r) {
+    const int n = getBlockPhon(charNumber(b5code), codes, 16);
+    for (int r = 0; r < n && maxOut > 0; ++r) {
         if (userExcludes(b5code, codes[r]))
             continue;
         // No rule groups here: the conversion gives such a candidate its default sense.
-        vocaIndexInfo voc;
-        voc.pcode[0] = codes[r];
-        voc.len = 1;
-        voc.lFreq = 8;
-        out.push_back(voc);
+        out[0] = vocaIndexInfo {};
+        out[0].pcode[0] = codes[r];
+        out[0].len = 1;
+        out[0].lFreq = 8;
         return 1;
     }
     return 0;
 }
 
-int base4s2p::getVocIndices(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const
+int base4s2p::getVocIndices(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const
 {
-    return getMainVocs(b5codes, len, out) + getCustVocs(b5codes, len, out);
+    const int main = getMainVocs(b5codes, len, out, maxOut);
+    return main + getCustVocs(b5codes, len, out + main, maxOut - main);
 }
 
 bool base4s2p::exist(const std::uint16_t* b5codes, int len) const
 {
-    std::vector<vocaIndexInfo> found;
+    vocaIndexInfo found[1];
     if (len == 1)
-        return getChrIndices(b5codes[0], found) > 0;
-    return getVocIndices(b5codes, len, found) > 0;
+        return getChrIndices(b5codes[0], found, 1) > 0;
+    return getVocIndices(b5codes, len, found, 1) > 0;
 }
 
-int base4s2p::getCamnVirtual(const vocaIndexInfo& voc, std::vector<ruleInfo>& out) const
+int base4s2p::getCamnVirtual(const vocaIndexInfo& voc, ruleInfo* out, int maxOut) const
 {
     if (m_ruleArea == nullptr || voc.ruleOff < 0 || voc.dict != 0)
         return 0;
     std::size_t off = static_cast<std::size_t>(voc.ruleOff);
     int read = 0;
-    for (int g = 0; g < voc.rcNum; ++g) {
+    for (int g = 0; g < voc.rcNum && read < maxOut; ++g) {
         if (off + 2 > m_ruleSize)
             break;
         const std::uint8_t sema = m_ruleArea[off];
@@ -466,7 +463,8 @@ int base4s2p::getCamnVirtual(const vocaIndexInfo& voc, std::vector<ruleInfo>& ou
         const int size = ruleClusterSize(m_ruleArea + off, m_ruleSize - off);
         if (size < 0 || size > 255)
             break;
-        ruleInfo info;
+        ruleInfo& info = out[read];
+        info = ruleInfo {};
         info.sema = sema;
         info.roff = static_cast<std::uint32_t>(off);
         const std::uint8_t head = m_ruleArea[off];
@@ -474,29 +472,28 @@ int base4s2p::getCamnVirtual(const vocaIndexInfo& voc, std::vector<ruleInfo>& ou
         info.repellent = head != 0 && (head & 2) != 0;
         info.runFirst = head != 0 && (head & 4) != 0;
         info.tonel = static_cast<std::uint8_t>(std::min(stored, counts >> 4));
-        out.push_back(info);
         ++read;
         off += static_cast<std::size_t>(size);
     }
     return read;
 }
 
-int base4s2p::getToneModifiers(const ruleInfo& info, std::vector<sparseToneElem>& out) const
+int base4s2p::getToneModifiers(const ruleInfo& sense, sparseToneElem* out, int maxOut) const
 {
-    const std::size_t bytes = 3 * static_cast<std::size_t>(info.tonel);
-    if (m_ruleArea == nullptr || info.roff > m_ruleSize || info.roff < bytes)
+    const std::size_t bytes = 3 * static_cast<std::size_t>(sense.tonel);
+    if (m_ruleArea == nullptr || sense.roff > m_ruleSize || sense.roff < bytes)
         return 0;
-    const std::uint8_t* p = m_ruleArea + info.roff - bytes;
-    for (int i = 0; i < info.tonel; ++i, p += 3) {
-        sparseToneElem t;
+    const std::uint8_t* p = m_ruleArea + sense.roff - bytes;
+    int n = 0;
+    for (; n < sense.tonel && n < maxOut; ++n, p += 3) {
+        sparseToneElem& t = out[n];
         t.num = p[0] & 15;
         t.den = p[0] >> 4;
         t.inc = static_cast<std::int8_t>(p[1]);
         t.vord = p[2] & 15;
         t.type = p[2] >> 4;
-        out.push_back(t);
     }
-    return info.tonel;
+    return n;
 }
 
 int base4s2p::parent(int code) const
@@ -506,14 +503,36 @@ int base4s2p::parent(int code) const
     return m_csParent[static_cast<std::size_t>(code)];
 }
 
-bool base4s2p::branchTo(int a, int b) const
+bool base4s2p::branchTo(std::uint8_t a, std::uint8_t b) const
 {
-    if (b < 0 || b > m_csCount)
+    if (b > m_csCount)
         return false;
     // Parents are smaller than their children, so the walk ends.
-    while (b > a)
-        b = parent(b);
-    return b == a;
+    int code = b;
+    while (code > a)
+        code = parent(code);
+    return code == a;
+}
+
+std::uint8_t base4s2p::category(semCategory which) const
+{
+    switch (which) {
+        case semCategory::N:
+            return static_cast<std::uint8_t>(m_categories[CateN]);
+        case semCategory::Na:
+            return static_cast<std::uint8_t>(m_categories[CateNa]);
+        case semCategory::Nec:
+            return static_cast<std::uint8_t>(m_categories[CateNec]);
+        case semCategory::Nf:
+            return static_cast<std::uint8_t>(m_categories[CateNf]);
+        case semCategory::Fname:
+            return static_cast<std::uint8_t>(m_categories[SemaFname]);
+        case semCategory::Gname:
+            return static_cast<std::uint8_t>(m_categories[SemaGname]);
+        case semCategory::Name:
+            return static_cast<std::uint8_t>(m_categories[SemaName]);
+    }
+    return 0;
 }
 
 int base4s2p::envParent(int env) const

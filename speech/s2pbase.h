@@ -6,6 +6,8 @@
 #ifndef VELLORA_SPEECH_S2PBASE_H
 #define VELLORA_SPEECH_S2PBASE_H
 
+#include "speech/conversionTables.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,42 +46,6 @@ enum camnCategory
     CategoryCount
 };
 
-// A candidate word as the tables give it to the conversion.
-struct vocaIndexInfo
-{
-    std::array<std::uint16_t, kMaxWordLen> pcode {};
-    std::uint8_t lFreq = 0;
-    std::uint8_t rFreq = 0;
-    std::uint8_t len = 0;
-    std::uint8_t rcNum = 0; // rule groups at ruleOff
-    std::uint8_t dict = 0; // 0 main table, 1 user dictionary
-    std::int32_t ruleOff = 0;
-};
-
-// One sense (rule group) of a candidate.
-struct ruleInfo
-{
-    std::uint8_t sema = 0;
-    std::uint32_t roff = 0; // offset of the rule cluster in the rule area
-    std::uint8_t rulen = 0; // cluster size, 0 for a null cluster
-    std::uint8_t score = 0;
-    bool valid = true;
-    bool lApplied = false;
-    bool repellent = false;
-    bool runFirst = false;
-    std::uint8_t tonel = 0; // tone modifier records stored before the cluster
-};
-
-// A stored tone change: record `type` (0-2) of syllable `vord` becomes num/den + inc.
-struct sparseToneElem
-{
-    std::uint8_t num = 1;
-    std::uint8_t den = 1;
-    std::int8_t inc = 0;
-    std::uint8_t vord = 0;
-    std::uint8_t type = 0;
-};
-
 struct semnGnRuleIndex
 {
     std::uint8_t csCode = 0;
@@ -106,7 +72,7 @@ struct userDictLine
 // Size in bytes of the rule cluster at p, -1 when it would run past avail bytes.
 int ruleClusterSize(const std::uint8_t* p, std::size_t avail);
 
-class base4s2p
+class base4s2p : public conversionTables
 {
 public:
     base4s2p();
@@ -125,27 +91,26 @@ public:
     int getBlockPhon(int k, std::uint16_t* codes, int max) const;
     // Reading r of character number k, 0 when there is none.
     std::uint16_t pcode(int k, int r) const;
-    // The default (first) reading of a Big5 character, 0 when it has none.
-    std::uint16_t b52pcode(std::uint16_t b5code) const;
 
     // Main table entries of one character (getMainChars) and of a 2-4 character word
-    // (getMainVocs); each appends its candidates to out and returns how many it added.
-    int getMainChars(int k, std::vector<vocaIndexInfo>& out) const;
-    int getMainVocs(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const;
-    // User dictionary words for the characters (getCustVocs).
-    int getCustVocs(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const;
+    // (getMainVocs), user dictionary words (getCustVocs): each writes at most maxOut
+    // candidates and returns how many it wrote.
+    int getMainChars(int k, vocaIndexInfo* out, int maxOut) const;
+    int getMainVocs(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const;
+    int getCustVocs(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const;
     // All candidates of one character: table and user words, or else its first reading
     // that the user dictionary does not exclude.
-    int getChrIndices(std::uint16_t b5code, std::vector<vocaIndexInfo>& out) const;
+    int getChrIndices(std::uint16_t b5code, vocaIndexInfo* out, int maxOut) const override;
     // All candidates of a 2-4 character word: table and user words.
-    int getVocIndices(const std::uint16_t* b5codes, int len, std::vector<vocaIndexInfo>& out) const;
+    int getVocIndices(const std::uint16_t* b5codes, int len, vocaIndexInfo* out, int maxOut) const override;
     // True when the tables or the user dictionary hold the word.
     bool exist(const std::uint16_t* b5codes, int len) const;
 
-    // Rule groups (senses) of a candidate; returns how many were read (at most rcNum).
-    int getCamnVirtual(const vocaIndexInfo& voc, std::vector<ruleInfo>& out) const;
-    // Tone modifier records of a rule group.
-    int getToneModifiers(const ruleInfo& info, std::vector<sparseToneElem>& out) const;
+    // Rule groups (senses) of a candidate, at most rcNum and maxOut; returns how many.
+    int getCamnVirtual(const vocaIndexInfo& voc, ruleInfo* out, int maxOut) const override;
+    // Tone modifier records of a sense.
+    int getToneModifiers(const ruleInfo& sense, sparseToneElem* out, int maxOut) const override;
+    std::uint16_t b52pcode(std::uint16_t b5code) const override;
     // The rule area and the general rules, for the rule language.
     const std::uint8_t* ruleArea() const { return m_ruleArea; }
     std::uint32_t ruleAreaSize() const { return m_ruleSize; }
@@ -158,8 +123,10 @@ public:
     // Semantic tree (CAMN).
     int csCount() const { return m_csCount; }
     int parent(int code) const;
-    bool branchTo(int a, int b) const;
-    int category(camnCategory c) const { return m_categories[c]; }
+    // True when a is b or an ancestor of b.
+    bool branchTo(std::uint8_t a, std::uint8_t b) const override;
+    int storedCategory(camnCategory c) const { return m_categories[c]; }
+    std::uint8_t category(semCategory which) const override;
     int getCate_N() const { return m_categories[CateN]; }
     int getCate_Na() const { return m_categories[CateNa]; }
     int getCate_Nec() const { return m_categories[CateNec]; }
@@ -244,6 +211,7 @@ private:
     bool decodeBindex(std::uint16_t v, int& k, int& r) const;
     // Fills a candidate from an entry; false when the entry refers to nothing valid.
     bool entryCandidate(int len, int index, int k0, vocaIndexInfo& out) const;
+    int firstReadingCandidate(std::uint16_t b5code, vocaIndexInfo* out, int maxOut) const;
     int compareUser(const userEntry& e, const std::uint16_t* chars, int len, int type) const;
     std::uint16_t userUnit(int unit) const;
 };

@@ -1,7 +1,11 @@
 #include "speech/win_s2p.h"
 
 #include "speech/pcodex/pcodex.h"
+#include "speech/s2pairun.h"
+#include "speech/winmain.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -57,14 +61,20 @@ private:
     std::uint64_t m_remaining = 0;
 };
 
-class stderrPrompter : public s2pPrompter
+class enginePrompter : public s2pPrompter
 {
 public:
-    void notice(int, const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    bool retry(int, const std::string& text) override
+    void notice(int, const QString& text) override { showEngineMessage(text); }
+    bool retry(int, const QString& text) override
     {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return false;
+        const QString title = getAppTxt(101, engine().codePg);
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+            return false;
+        }
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Retry | QMessageBox::Cancel);
+        box.setWindowModality(Qt::ApplicationModal);
+        return box.exec() == QMessageBox::Retry;
     }
 };
 
@@ -93,43 +103,20 @@ std::string format(const std::string& pattern, std::initializer_list<std::string
     return out;
 }
 
-std::unique_ptr<std::uint8_t[]> analysisArea;
+ruleRunner* s2pRules = nullptr;
 
 } // namespace
 
-std::string s2pMessageText(int number)
+QString s2pMessage(int number, std::initializer_list<std::string> args)
 {
-    switch (number) {
-        case 102: // 記憶體不足
-            return "\xB0O\xBE\xD0\xC5\xE9\xA4\xA3\xA8\xAC";
-        case 120: // 主資料檔與語意樹檔不符
-            return "\xA5"
-                   "D\xB8\xEA\xAE\xC6\xC0\xC9\xBBP\xBBy\xB7N\xBE\xF0\xC0\xC9\xA4\xA3\xB2\xC5\n";
-        case 121: // 主資料檔與破音字表檔不符
-            return "\xA5"
-                   "D\xB8\xEA\xAE\xC6\xC0\xC9\xBBP\xAF}\xAD\xB5\xA6r\xAA\xED\xC0\xC9\xA4\xA3\xB2\xC5\n";
-        case 122: // 主資料檔與語境樹表檔不符
-            return "\xA5"
-                   "D\xB8\xEA\xAE\xC6\xC0\xC9\xBBP\xBBy\xB9\xD2\xBE\xF0\xAA\xED\xC0\xC9\xA4\xA3\xB2\xC5\n";
-        case 130: // 同音字表讀取失敗
-            return "\xA6P\xAD\xB5\xA6r\xAA\xED\xC5\xAA\xA8\xFA\xA5\xA2\xB1\xD1\n";
-        case 131: // 語境樹讀取失敗
-            return "\xBBy\xB9\xD2\xBE\xF0\xC5\xAA\xA8\xFA\xA5\xA2\xB1\xD1\n";
-        case 132: // 主資料庫讀取失敗 %lu/%lu
-            return "\xA5"
-                   "D\xB8\xEA\xAE\xC6\xAEw\xC5\xAA\xA8\xFA\xA5\xA2\xB1\xD1 %lu/%lu\n";
-        case 140: // 語境樹檔 %s 開啟失敗
-            return "\xBBy\xB9\xD2\xBE\xF0\xC0\xC9 %s \xB6}\xB1\xD2\xA5\xA2\xB1\xD1";
-        case 160: // 載入 TABLE 失敗
-            return "\xB8\xFC\xA4J TABLE \xA5\xA2\xB1\xD1";
-        default:
-            return {};
-    }
+    const std::string pattern = number == 0 ? std::string("FAIL OPEN %s TO READ\n")
+                                            : getAppTxt(number, engine().codePg).toStdString();
+    return QString::fromStdString(format(pattern, args));
 }
 
 s2pPrompter& WNDbase4s2p::prompter() const
 {
-    static stderrPrompter fallback;
+    static enginePrompter fallback;
     return m_prompter != nullptr ? *m_prompter : fallback;
 }
 
@@ -172,7 +159,7 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
     tableFile b2p(names.b2p);
     bool haveB2p = b2p.isOpen();
     if (!haveB2p) {
-        prompter().notice(0, format("FAIL OPEN %s TO READ\n", {names.b2p}));
+        prompter().notice(0, s2pMessage(0, {names.b2p}));
     } else {
         std::uint8_t head[12];
         if (!b2p.readAll(head, sizeof head)) {
@@ -189,13 +176,13 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
                 && m_mpBlockSz >= 2u * static_cast<std::uint32_t>(m_b5Total) && m_mpBlockSz % 2 == 0
                 && b2p.readAll(list, 2 * static_cast<std::size_t>(m_moreThan4));
             if (!sane) {
-                prompter().notice(130, s2pMessageText(130));
+                prompter().notice(130, s2pMessage(130));
                 return S2pErrB2pRead;
             }
             for (int i = 0; i < m_moreThan4; ++i) {
                 m_manyPcodeLst[static_cast<std::size_t>(i)] = le16(list + 2 * i);
                 if (m_manyPcodeLst[static_cast<std::size_t>(i)] >= m_b5Total) {
-                    prompter().notice(130, s2pMessageText(130));
+                    prompter().notice(130, s2pMessage(130));
                     return S2pErrB2pRead;
                 }
             }
@@ -209,7 +196,7 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
         if (env->isOpen())
             break;
         env.reset();
-        if (!prompter().retry(140, format(s2pMessageText(140), {names.env})))
+        if (!prompter().retry(140, s2pMessage(140, {names.env})))
             break;
     }
     if (env) {
@@ -222,7 +209,7 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
             m_envTime = le32(head + 9);
             m_envSize = le16(head + 13);
             if (3 * m_envNum > m_envSize) {
-                prompter().notice(131, s2pMessageText(131));
+                prompter().notice(131, s2pMessage(131));
                 return S2pErrEnvRead;
             }
         }
@@ -234,20 +221,20 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
     if (!s2p.isOpen() || !s2p.readAll(stamps, sizeof stamps))
         return S2pErrOpen;
     if (le32(stamps) != m_camnTime) {
-        prompter().notice(120, s2pMessageText(120));
+        prompter().notice(120, s2pMessage(120));
         return S2pErrCamnStamp;
     }
     if (!haveB2p || le32(stamps + 4) != m_b2pTime) {
-        prompter().notice(121, s2pMessageText(121));
+        prompter().notice(121, s2pMessage(121));
         return S2pErrB2pStamp;
     }
     if (!env || le32(stamps + 8) != m_envTime) {
-        prompter().notice(122, s2pMessageText(122));
+        prompter().notice(122, s2pMessage(122));
         return S2pErrEnvStamp;
     }
 
     auto s2pFailure = [&](std::uint64_t got, std::uint64_t expected) {
-        prompter().notice(132, format(s2pMessageText(132), {std::to_string(got), std::to_string(expected)}));
+        prompter().notice(132, s2pMessage(132, {std::to_string(got), std::to_string(expected)}));
         return S2pErrS2pRead;
     };
 
@@ -299,15 +286,17 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
         if (m_image)
             break;
         std::fputc('\a', stderr);
-        if (!prompter().retry(
-                102, format("%s %ld K\n", {s2pMessageText(102), std::to_string((total + 1023) / 1024)})))
+        if (!prompter().retry(102,
+                              QString::fromStdString(format("%s %ld K\n",
+                                                            {getAppTxt(102, engine().codePg).toStdString(),
+                                                             std::to_string((total + 1023) / 1024)}))))
             return S2pErrMemory;
     }
     m_imageSize = total;
     std::uint8_t* at = m_image.get();
 
     if (b2p.read(at, m_mpBlockSz) != m_mpBlockSz) {
-        prompter().notice(130, s2pMessageText(130));
+        prompter().notice(130, s2pMessage(130));
         return S2pErrB2pRead;
     }
     m_multiPos = at;
@@ -316,13 +305,13 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
     at += m_mpBlockSz;
 
     if (env->read(at, m_envSize) != m_envSize) {
-        prompter().notice(131, s2pMessageText(131));
+        prompter().notice(131, s2pMessage(131));
         return S2pErrEnvRead;
     }
     m_envBody = at;
     for (int e = 1; e <= m_envNum; ++e)
         if (m_envBody[3 * (e - 1)] >= e) {
-            prompter().notice(131, s2pMessageText(131));
+            prompter().notice(131, s2pMessage(131));
             return S2pErrEnvRead;
         }
     at += m_envSize;
@@ -353,33 +342,27 @@ s2pFileNames s2pFilesIn(const std::string& dataDir)
     return {dir + "SPKTAB/S2P.TAB", dir + "SPKTAB/B2P.TAB", dir + "SPKTAB/CAMN.TAB", dir + "SPKTAB/ENV.TAB"};
 }
 
+void setS2pRuleRunner(ruleRunner* rules)
+{
+    s2pRules = rules;
+}
+
 short installS2p(const char* userDictionary, const std::string& dataDir)
 {
     uninstallS2p();
     if (s2pBase.loadTable(s2pFilesIn(dataDir), kUserDictUnits) != S2pLoadOk) {
-        s2pBase.prompter().notice(160, s2pMessageText(160));
+        s2pBase.prompter().notice(160, s2pMessage(160));
         return -1;
     }
-    analysisArea.reset(new (std::nothrow) std::uint8_t[kAnalysisAreaSize]);
-    if (!analysisArea) {
-        s2pBase.unloadTable();
-        s2pBase.prompter().notice(160, s2pMessageText(160));
-        return -1;
-    }
-    if (userDictionary != nullptr)
+    cvtBase().install(s2pBase, s2pRules, kOutputUnits);
+    if (userDictionary != nullptr && *userDictionary != 0)
         s2pBase.loadUserDict(userDictionary);
     return 0;
 }
 
 void uninstallS2p()
 {
-    analysisArea.reset();
     s2pBase.unloadTable();
-}
-
-std::uint8_t* s2pAnalysisArea()
-{
-    return analysisArea.get();
 }
 
 } // namespace speech

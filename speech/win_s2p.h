@@ -3,10 +3,13 @@
 #ifndef VELLORA_SPEECH_WIN_S2P_H
 #define VELLORA_SPEECH_WIN_S2P_H
 
+#include "speech/ruleRunner.h"
 #include "speech/s2pbase.h"
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -26,20 +29,21 @@ enum s2pLoadError : int
     S2pErrS2pRead = 3848,
 };
 
-// How the loader talks to the user. Texts are Big5. The engine's window module installs
-// one that shows message boxes; the default writes to standard error and answers Cancel.
+// How the loader talks to the user. By default notices are the engine's message boxes and
+// a Retry/Cancel question is a warning box (Cancel without a widget application); tests
+// install their own.
 class s2pPrompter
 {
 public:
     virtual ~s2pPrompter() = default;
     // A message with an OK button; number is the message number, 0 for "FAIL OPEN".
-    virtual void notice(int number, const std::string& text) = 0;
+    virtual void notice(int number, const QString& text) = 0;
     // A warning with Retry and Cancel; true means Retry.
-    virtual bool retry(int number, const std::string& text) = 0;
+    virtual bool retry(int number, const QString& text) = 0;
 };
 
-// The Big5 text of one of the loader's messages (102, 120-122, 130-132, 140, 160).
-std::string s2pMessageText(int number);
+// The text of one of the loader's messages with its place holders filled in order.
+QString s2pMessage(int number, std::initializer_list<std::string> args = {});
 
 struct s2pFileNames
 {
@@ -73,21 +77,20 @@ private:
 // The engine's tables.
 extern WNDbase4s2p s2pBase;
 
-// Size of the conversion's work area, allocated with the tables.
-inline constexpr std::size_t kAnalysisAreaSize = 10000;
 inline constexpr int kOutputUnits = 128;
 
 // The table files under a data directory ("" = the current directory).
 s2pFileNames s2pFilesIn(const std::string& dataDir);
 
-// Loads the tables of dataDir and then the user dictionary (nullptr: none) into
-// s2pBase and allocates the conversion's work area: 0 on success, -1 on failure
-// (after showing message 160).
+// The rules the conversion runs once installed (none until the rule language sets it).
+void setS2pRuleRunner(ruleRunner* rules);
+
+// Loads the tables of dataDir into s2pBase, installs the conversion engine over them with
+// 128 output units, then loads the user dictionary (nullptr or "": none): 0 on success,
+// -1 on failure (after showing message 160).
 short installS2p(const char* userDictionary, const std::string& dataDir);
-// Releases the work area and the tables.
+// Releases the tables; the conversion must not run until the next installS2p.
 void uninstallS2p();
-// The conversion's work area while the tables are installed, else nullptr.
-std::uint8_t* s2pAnalysisArea();
 
 } // namespace speech
 

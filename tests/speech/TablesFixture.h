@@ -121,18 +121,47 @@ inline spktab::TableBytes tableBytes(const spktab::TableSet& set = tableSet())
     return bytes;
 }
 
+// The look-ups of the tables as vectors.
+inline std::vector<vocaIndexInfo> charCandidates(const speech::base4s2p& t, std::uint16_t c)
+{
+    vocaIndexInfo out[16];
+    return {out, out + t.getChrIndices(c, out, 16)};
+}
+inline std::vector<vocaIndexInfo> wordCandidates(const speech::base4s2p& t,
+                                                 const std::vector<std::uint16_t>& w)
+{
+    vocaIndexInfo out[16];
+    return {out, out + t.getVocIndices(w.data(), static_cast<int>(w.size()), out, 16)};
+}
+inline std::vector<vocaIndexInfo> userCandidates(const speech::base4s2p& t,
+                                                 const std::vector<std::uint16_t>& w)
+{
+    vocaIndexInfo out[16];
+    return {out, out + t.getCustVocs(w.data(), static_cast<int>(w.size()), out, 16)};
+}
+inline std::vector<ruleInfo> senses(const speech::base4s2p& t, const vocaIndexInfo& voc)
+{
+    ruleInfo out[8];
+    return {out, out + t.getCamnVirtual(voc, out, 8)};
+}
+inline std::vector<sparseToneElem> toneChanges(const speech::base4s2p& t, const ruleInfo& sense)
+{
+    sparseToneElem out[16];
+    return {out, out + t.getToneModifiers(sense, out, 16)};
+}
+
 // Records what the loader would have shown.
 struct RecordingPrompter : speech::s2pPrompter
 {
     std::vector<int> shown;
-    std::vector<std::string> texts;
+    std::vector<QString> texts;
     int retries = 0; // how many Retry answers to give
-    void notice(int number, const std::string& text) override
+    void notice(int number, const QString& text) override
     {
         shown.push_back(number);
         texts.push_back(text);
     }
-    bool retry(int number, const std::string& text) override
+    bool retry(int number, const QString& text) override
     {
         shown.push_back(number);
         texts.push_back(text);

@@ -59,16 +59,15 @@ TEST_F(Tables, WordsAreFoundWithEachCharactersRecordedReading)
         {{kYin, kXing, kXing}, {}, 0, 0},
     };
     for (const Case& c : cases) {
-        std::vector<speech::vocaIndexInfo> found;
-        const int n = tables.getVocIndices(c.chars.data(), static_cast<int>(c.chars.size()), found);
+        const auto found = wordCandidates(tables, c.chars);
+        const int n = static_cast<int>(found.size());
         if (c.codes.empty()) {
             EXPECT_EQ(n, 0);
             EXPECT_FALSE(tables.exist(c.chars.data(), static_cast<int>(c.chars.size())));
             continue;
         }
         ASSERT_EQ(n, 1);
-        EXPECT_EQ(std::vector<std::uint16_t>(found[0].pcode.begin(), found[0].pcode.begin() + found[0].len),
-                  c.codes);
+        EXPECT_EQ(std::vector<std::uint16_t>(found[0].pcode, found[0].pcode + found[0].len), c.codes);
         EXPECT_EQ(found[0].lFreq, c.lFreq);
         EXPECT_EQ(found[0].rFreq, c.rFreq);
         EXPECT_EQ(found[0].dict, 0);
@@ -78,8 +77,8 @@ TEST_F(Tables, WordsAreFoundWithEachCharactersRecordedReading)
 TEST_F(Tables, SingleCharactersGiveTheirEntriesOrTheirFirstReading)
 {
     ASSERT_EQ(load(), 0);
-    std::vector<speech::vocaIndexInfo> found;
-    ASSERT_EQ(tables.getChrIndices(kXing, found), 2);
+    auto found = charCandidates(tables, kXing);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].pcode[0], xingReadings()[0]);
     EXPECT_EQ(found[0].lFreq, 8);
     EXPECT_EQ(found[0].rcNum, 0);
@@ -87,23 +86,21 @@ TEST_F(Tables, SingleCharactersGiveTheirEntriesOrTheirFirstReading)
     EXPECT_EQ(found[1].lFreq, 7);
     EXPECT_EQ(found[1].rcNum, 1);
 
-    found.clear();
-    ASSERT_EQ(tables.getChrIndices(kRen, found), 1); // no entry: its first reading
+    found = charCandidates(tables, kRen); // no entry: its first reading
+    ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].pcode[0], kRenCode);
     EXPECT_EQ(found[0].lFreq, 8);
-    found.clear();
-    EXPECT_EQ(tables.getChrIndices(big5(0xA441), found), 0);
-    EXPECT_EQ(tables.getChrIndices(0x0120, found), 0);
+    EXPECT_TRUE(charCandidates(tables, big5(0xA441)).empty());
+    EXPECT_TRUE(charCandidates(tables, 0x0120).empty());
 }
 
 TEST_F(Tables, RuleGroupsGiveSenseClusterAndToneChanges)
 {
     ASSERT_EQ(load(), 0);
-    const std::uint16_t word[] = {kYin, kXing, kRen};
-    std::vector<speech::vocaIndexInfo> found;
-    ASSERT_EQ(tables.getVocIndices(word, 3, found), 1);
-    std::vector<speech::ruleInfo> groups;
-    ASSERT_EQ(tables.getCamnVirtual(found[0], groups), 2);
+    const auto found = wordCandidates(tables, {kYin, kXing, kRen});
+    ASSERT_EQ(found.size(), 1u);
+    const auto groups = senses(tables, found[0]);
+    ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].sema, 7);
     EXPECT_EQ(groups[0].rulen, 1);
     EXPECT_EQ(groups[0].tonel, 1);
@@ -111,8 +108,8 @@ TEST_F(Tables, RuleGroupsGiveSenseClusterAndToneChanges)
     EXPECT_EQ(groups[1].rulen, 0); // null cluster
     EXPECT_EQ(groups[1].tonel, 0);
 
-    std::vector<speech::sparseToneElem> tones;
-    ASSERT_EQ(tables.getToneModifiers(groups[0], tones), 1);
+    const auto tones = toneChanges(tables, groups[0]);
+    ASSERT_EQ(tones.size(), 1u);
     EXPECT_EQ(tones[0].num, 1);
     EXPECT_EQ(tones[0].den, 2);
     EXPECT_EQ(tones[0].inc, -1);
@@ -148,7 +145,8 @@ TEST(RuleClusterSize, CoversEveryForm)
 TEST_F(Tables, SemanticAndEnvironmentTreesAnswerAncestry)
 {
     ASSERT_EQ(load(), 0);
-    EXPECT_EQ(tables.getCate_Na(), 2);
+    EXPECT_EQ(tables.category(semCategory::Na), 2);
+    EXPECT_EQ(tables.category(semCategory::Nf), 7);
     EXPECT_EQ(tables.getSema_Fname(), 4);
     EXPECT_EQ(tables.getSema_Gname(), 5);
     EXPECT_EQ(tables.getSema_Name(), 3);
@@ -227,8 +225,7 @@ TEST_F(Tables, DamagedOrMismatchedFilesFailWithTheirMessage)
         EXPECT_EQ(load(), c.code);
         EXPECT_EQ(prompter.shown, c.shown);
         EXPECT_FALSE(tables.loaded());
-        std::vector<speech::vocaIndexInfo> found;
-        EXPECT_EQ(tables.getChrIndices(kYin, found), 0);
+        EXPECT_TRUE(charCandidates(tables, kYin).empty());
     }
 }
 
@@ -238,8 +235,10 @@ TEST_F(Tables, ShortReadMessageGivesBytesReadAndExpected)
                                  std::filesystem::file_size(dir.spktab("S2P.TAB")) - 3);
     ASSERT_EQ(load(), 3848);
     ASSERT_EQ(prompter.texts.size(), 1u);
-    EXPECT_NE(prompter.texts[0].find("/"), std::string::npos);
-    EXPECT_EQ(prompter.texts[0].rfind(speech::s2pMessageText(132).substr(0, 8), 0), 0u);
+    const auto size = std::to_string(std::filesystem::file_size(dir.spktab("S2P.TAB")));
+    EXPECT_TRUE(prompter.texts[0].startsWith(QStringLiteral("主資料庫讀取失敗 ")))
+        << prompter.texts[0].toStdString();
+    EXPECT_TRUE(prompter.texts[0].contains(QStringLiteral("/"))) << prompter.texts[0].toStdString();
 }
 
 TEST_F(Tables, RetryFindsAnEnvironmentFileThatCameBack)
@@ -249,7 +248,7 @@ TEST_F(Tables, RetryFindsAnEnvironmentFileThatCameBack)
     struct Restoring : RecordingPrompter
     {
         std::function<void()> restore;
-        bool retry(int number, const std::string& text) override
+        bool retry(int number, const QString& text) override
         {
             RecordingPrompter::retry(number, text);
             restore();
@@ -285,16 +284,13 @@ TEST_F(Tables, InstallReportsFailureWithMessage160AndReleases)
     s2pBase.setPrompter(&prompter);
     EXPECT_EQ(speech::installS2p(nullptr, dir.root.string()), 0);
     EXPECT_TRUE(s2pBase.loaded());
-    EXPECT_NE(speech::s2pAnalysisArea(), nullptr);
     speech::uninstallS2p();
     EXPECT_FALSE(s2pBase.loaded());
-    EXPECT_EQ(speech::s2pAnalysisArea(), nullptr);
 
     std::filesystem::remove(dir.spktab("CAMN.TAB"));
     EXPECT_EQ(speech::installS2p(nullptr, dir.root.string()), -1);
     EXPECT_EQ(prompter.shown, std::vector<int> {160});
     EXPECT_FALSE(s2pBase.loaded());
-    EXPECT_EQ(speech::s2pAnalysisArea(), nullptr);
     s2pBase.setPrompter(nullptr);
 }
 

@@ -32,11 +32,9 @@ protected:
         dir.writeText("USER.DIC", text);
         return tables.loadUserDict(dir.spktab("USER.DIC"));
     }
-    std::vector<speech::vocaIndexInfo> userWords(const std::vector<std::uint16_t>& chars)
+    std::vector<vocaIndexInfo> userWords(const std::vector<std::uint16_t>& chars)
     {
-        std::vector<speech::vocaIndexInfo> found;
-        tables.getCustVocs(chars.data(), static_cast<int>(chars.size()), found);
-        return found;
+        return userCandidates(tables, chars);
     }
 };
 
@@ -80,9 +78,8 @@ TEST(UserDictLine, ParsesWordsDeletionsAndExclusions)
 TEST_F(UserDict, UserWordComesWithTheTableWordAndOutranksIt)
 {
     EXPECT_EQ(loadDict(kYinHang + " " + kYinText + kXingText + "\r\n"), 1);
-    std::vector<speech::vocaIndexInfo> found;
-    const std::uint16_t word[] = {kYin, kXing};
-    ASSERT_EQ(tables.getVocIndices(word, 2, found), 2);
+    const auto found = wordCandidates(tables, {kYin, kXing});
+    ASSERT_EQ(found.size(), 2u);
     const auto& table = found[0];
     const auto& user = found[1];
     EXPECT_EQ(table.dict, 0);
@@ -113,11 +110,9 @@ TEST_F(UserDict, DeletionRemovesAnEarlierLineAndKeepsTheOthers)
 
 TEST_F(UserDict, ExcludedReadingIsSkippedForCharactersWithoutEntries)
 {
-    std::vector<speech::vocaIndexInfo> found;
-    ASSERT_EQ(tables.getChrIndices(kRen, found), 1);
+    ASSERT_EQ(charCandidates(tables, kRen).size(), 1u);
     loadDict("%" + kRenChar + " \xA3\xA6\xA3\xB4\xA3\xBD\r\n"); // 人 ㄖㄣˊ excluded
-    found.clear();
-    EXPECT_EQ(tables.getChrIndices(kRen, found), 0);
+    EXPECT_TRUE(charCandidates(tables, kRen).empty());
     EXPECT_TRUE(userWords({kRen}).empty()); // an exclusion is not a word
 }
 
@@ -150,9 +145,7 @@ TEST_F(UserDict, InstallLoadsTheUserDictionary)
     dir.writeText("USER.DIC", kYinHang + " " + kYinText + kXingText + "\r\n");
     speech::s2pBase.setPrompter(&prompter);
     ASSERT_EQ(speech::installS2p(dir.spktab("USER.DIC").c_str(), dir.root.string()), 0);
-    std::vector<speech::vocaIndexInfo> found;
-    const std::uint16_t word[] = {kYin, kXing};
-    EXPECT_EQ(speech::s2pBase.getCustVocs(word, 2, found), 1);
+    EXPECT_EQ(userCandidates(speech::s2pBase, {kYin, kXing}).size(), 1u);
     speech::uninstallS2p();
     speech::s2pBase.setPrompter(nullptr);
 }
