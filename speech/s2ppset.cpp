@@ -461,11 +461,8 @@ bool SectionRun::matchUnit(const PatternUnit& unit, int edge, bool left, Binding
             }
             return true;
         }
-    if (!words.empty())
-        return false;
-
     // A position without candidate words: a number or letter run has its own category.
-    if (unit.kind == PatternUnit::Semantic && unit.lengthMode != 2) {
+    if (words.empty() && unit.kind == PatternUnit::Semantic && unit.lengthMode != 2) {
         const int sema = lattice.unitSemantic(edge);
         if (sema >= 0 && lattice.branchTo(unit.sema, sema)) {
             if (binding) {
