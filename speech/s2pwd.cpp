@@ -494,15 +494,15 @@ void readTogether(voiceUnit* first, int len)
     if (len <= 0)
         return;
     if (len == 1) {
-        first[0].cut = CutNone;
+        first[0].cut = voiceCut::none;
         return;
     }
-    first[0].cut = CutFirst;
+    first[0].cut = voiceCut::first;
     for (int k = 1; k < len - 1; ++k)
-        first[k].cut = CutInner;
-    first[len - 1].cut = CutLast;
+        first[k].cut = voiceCut::inner;
+    first[len - 1].cut = voiceCut::last;
     for (int k = len - 1; k >= 1;) {
-        if (toneOf(first[k].pcode) == 2 && toneOf(first[k - 1].pcode) == 2) {
+        if (phoneticCode::tone(first[k].pcode) == 2 && phoneticCode::tone(first[k - 1].pcode) == 2) {
             first[k - 1].pcode = first[k - 1].pcode - 1u;
             k -= 2;
         } else {
@@ -515,8 +515,8 @@ void combineVoc1(voiceUnit* units, int count)
 {
     int runStart = 0, runLength = 0;
     for (int k = 0; k <= count; ++k) {
-        const bool isBreak = k == count || units[k].pcode == 0 || units[k].pcode >= SymbolCodeBase;
-        if (!isBreak && units[k].cut == CutNone) {
+        const bool isBreak = k == count || units[k].pcode == 0 || phoneticCode::isSymbol(units[k].pcode);
+        if (!isBreak && units[k].cut == voiceCut::none) {
             if (runLength == 0)
                 runStart = k;
             ++runLength;
@@ -525,7 +525,7 @@ void combineVoc1(voiceUnit* units, int count)
         if (runLength > 1)
             readTogether(units + runStart, runLength);
         else if (runLength == 1 && isBreak)
-            units[runStart].cut = CutLast;
+            units[runStart].cut = voiceCut::last;
         runLength = 0;
     }
 }

@@ -284,11 +284,11 @@ TEST(ReadTogether, GroupsAndAppliesTheThirdToneRuleFromTheEnd)
         std::vector<int> tones, expectTones, expectCuts;
     };
     const Case cases[] = {
-        {{2}, {2}, {CutNone}},
-        {{2, 2}, {1, 2}, {CutFirst, CutLast}},
-        {{2, 2, 2}, {2, 1, 2}, {CutFirst, CutInner, CutLast}},
-        {{2, 2, 2, 2}, {1, 2, 1, 2}, {CutFirst, CutInner, CutInner, CutLast}},
-        {{3, 2, 0}, {3, 2, 0}, {CutFirst, CutInner, CutLast}},
+        {{2}, {2}, {voiceCut::none}},
+        {{2, 2}, {1, 2}, {voiceCut::first, voiceCut::last}},
+        {{2, 2, 2}, {2, 1, 2}, {voiceCut::first, voiceCut::inner, voiceCut::last}},
+        {{2, 2, 2, 2}, {1, 2, 1, 2}, {voiceCut::first, voiceCut::inner, voiceCut::inner, voiceCut::last}},
+        {{3, 2, 0}, {3, 2, 0}, {voiceCut::first, voiceCut::inner, voiceCut::last}},
     };
     for (const auto& c : cases) {
         std::vector<voiceUnit> units;
@@ -296,7 +296,7 @@ TEST(ReadTogether, GroupsAndAppliesTheThirdToneRuleFromTheEnd)
             units.push_back(makeVoiceUnit(ph(3, 0, 1, t)));
         readTogether(units.data(), static_cast<int>(units.size()));
         for (std::size_t k = 0; k < units.size(); ++k) {
-            EXPECT_EQ(toneOf(units[k].pcode), c.expectTones[k]) << k;
+            EXPECT_EQ(phoneticCode::tone(units[k].pcode), c.expectTones[k]) << k;
             EXPECT_EQ(units[k].cut, c.expectCuts[k]) << k;
         }
     }
@@ -315,13 +315,13 @@ TEST(CombineVoc1, GroupsRunsBetweenBreaks)
         makeVoiceUnit(ph(5, 0, 1, 0)), // already grouped
         makeVoiceUnit(ph(6, 0, 1, 0)), // single at the end
     };
-    units[6].cut = CutFirst;
-    units[7].cut = CutLast;
+    units[6].cut = voiceCut::first;
+    units[7].cut = voiceCut::last;
     combineVoc1(units.data(), static_cast<int>(units.size()));
-    const int cuts[] = {CutFirst, CutLast, CutNone, CutLast, CutNone, CutNone, CutFirst, CutLast, CutLast};
+    const int cuts[] = {voiceCut::first, voiceCut::last, voiceCut::none, voiceCut::last, voiceCut::none, voiceCut::none, voiceCut::first, voiceCut::last, voiceCut::last};
     for (std::size_t k = 0; k < units.size(); ++k)
         EXPECT_EQ(units[k].cut, cuts[k]) << k;
-    EXPECT_EQ(toneOf(units[0].pcode), 1); // third tone before third tone
+    EXPECT_EQ(phoneticCode::tone(units[0].pcode), 1); // third tone before third tone
 }
 
 TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
@@ -329,7 +329,7 @@ TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
     const std::string text = b5("我12行自");
     // Units: 我 1 2 行 自; the index gives each Big5 character its unit + 1.
     std::vector<voiceUnit> units(5, makeVoiceUnit(ph(1, 0, 1, 0)));
-    units[3].cut = CutLast;
+    units[3].cut = voiceCut::last;
     std::uint8_t vind[16] = {1, 0, 2, 3, 4, 0, 5, 0};
     setPhObj sPh;
     setPhType r1 {3, ph(14, 1, 12, 1), {}}; // 行
@@ -340,7 +340,7 @@ TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
     sPh.add(outside);
     EXPECT_EQ(sPh.work(text, vind, sizeof vind, units.data(), 5), 2);
     EXPECT_EQ(units[3].pcode, ph(14, 1, 12, 1));
-    EXPECT_EQ(units[3].cut, CutLast);
+    EXPECT_EQ(units[3].cut, voiceCut::last);
     EXPECT_EQ(units[4].pcode, 0);
     EXPECT_STREQ(units[4].custom, "x001");
     EXPECT_EQ(sPh.count(), 0);
