@@ -426,9 +426,9 @@ void echoWavBuff(std::uint8_t* samples, std::size_t length, int nEcho)
 
 void volumeWavBuff(std::uint8_t* samples, std::size_t length, float volume)
 {
-    const float factor = 1.0f - (10.0f - volume) * 0.1f;
+    const double factor = 1.0 - (10.0 - double(volume)) * 0.1;
     for (std::size_t pos = length; pos-- > 0;)
-        samples[pos] = std::uint8_t(int((float(samples[pos]) - 128.0f) * factor + 128.0f));
+        samples[pos] = std::uint8_t(int((double(samples[pos]) - 128.0) * factor + 128.0));
 }
 
 void openWav()
@@ -801,8 +801,12 @@ int textOut(const char* text)
     // A text that queued nothing (no chunk, no unit, a single digit) ends speech at once,
     // so a caller polling isStop() is not kept waiting.
     TvWavData* q = g_res.queue.get();
-    if (g_state.errCode == 0 && q && q->idx() >= q->max() && !g_res.device && !g_state.delayTm)
-        closeProgram();
+    if (g_state.errCode == 0 && (!q || q->idx() >= q->max()) && !g_res.device && !g_state.delayTm) {
+        if (q)
+            closeProgram();
+        else if (platform::MessageWindow* speaker = g_res.hWndMain.data())
+            speaker->destroy();
+    }
     return g_state.errCode;
 }
 
