@@ -1,0 +1,297 @@
+#include "FixtureTables.h"
+#include "speech/s2pai.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ConversionEngine : public ::testing::Test
+{
+protected:
+    FixtureTables tables;
+    FixtureRules rules;
+    std::unique_ptr<analysisIntegrator> engine = std::make_unique<analysisIntegrator>();
+    std::vector<voiceUnit> units;
+    std::vector<uint8_t> vind = std::vector<uint8_t>(128);
+    int produced = 0;
+
+    void SetUp() override
+    {
+        tables.addChar("，", {});
+        tables.addChar("。", {});
+        tables.addChar("一", {"ㄧ"});
+        tables.addChar("不", {"ㄅㄨˋ"});
+        tables.addChar("個", {"ㄍㄜˋ"});
+        tables.addChar("是", {"ㄕˋ"});
+        tables.addChar("天", {"ㄊㄧㄢ"});
+        tables.addChar("同", {"ㄊㄨㄥˊ"});
+        tables.addChar("定", {"ㄉㄧㄥˋ"});
+        tables.addChar("之", {"ㄓ"});
+        tables.addChar("你", {"ㄋㄧˇ"});
+        tables.addChar("好", {"ㄏㄠˇ", "ㄏㄠˋ"});
+        tables.addChar("我", {"ㄨㄛˇ"});
+        tables.addChar("很", {"ㄏㄣˇ"});
+        tables.addChar("行", {"ㄒㄧㄥˊ", "ㄏㄤˊ"});
+        tables.addChar("銀", {"ㄧㄣˊ"});
+        tables.addChar("長", {"ㄔㄤˊ", "ㄓㄤˇ"});
+        tables.addChar("零", {"ㄌㄧㄥˊ"});
+        tables.addChar("二", {"ㄦˋ"});
+        tables.addChar("三", {"ㄙㄢ"});
+        tables.addChar("五", {"ㄨˇ"});
+        tables.addChar("九", {"ㄐㄧㄡˇ"});
+        tables.addChar("十", {"ㄕˊ"});
+        tables.addChar("百", {"ㄅㄞˇ"});
+        tables.addChar("千", {"ㄑㄧㄢ"});
+        tables.addChar("萬", {"ㄨㄢˋ"});
+        tables.addChar("兩", {"ㄌㄧㄤˇ"});
+        tables.addChar("的", {"ㄉㄜ˙", "ㄉㄧˊ", "ㄉㄧˋ"});
+        tables.addChar("法", {"ㄈㄚˇ"});
+        tables.addChar("刑", {"ㄒㄧㄥˊ"});
+        tables.addChar("小", {"ㄒㄧㄠˇ"});
+        tables.addChar("老", {"ㄌㄠˇ"});
+        tables.addChar("虎", {"ㄏㄨˇ"});
+        tables.addWord("銀行", "ㄧㄣˊ ㄏㄤˊ", 5, 5);
+        tables.addWord("你好", "ㄋㄧˇ ㄏㄠˇ", 5, 5);
+        tables.addWord("刑法", "ㄒㄧㄥˊ ㄈㄚˇ", 5, 5);
+        tables.addWord("老虎", "ㄌㄠˇ ㄏㄨˇ", 5, 5);
+        tables.addWord("不是", "ㄅㄨˊ ㄕˋ", 5, 5);
+        engine->install(tables, &rules);
+    }
+
+    int convert(const std::string& utf8)
+    {
+        units.assign(128, voiceUnit {});
+        produced = engine->translate(big5(utf8).c_str(), vind.data(), static_cast<int>(vind.size()),
+                                     units.data(), static_cast<int>(units.size()));
+        return produced;
+    }
+    // Readings of the units produced, blank-separated.
+    std::string reading(const std::string& utf8)
+    {
+        convert(utf8);
+        std::string out;
+        for (int k = 0; k < std::min(produced, 128); ++k)
+            out += (k > 0 ? " " : "") + zhuyinOf(units[static_cast<size_t>(k)].pcode);
+        return out;
+    }
+    // Grouping marks of the units produced: '-' none, '[' first, '=' inner, ']' last.
+    std::string cuts() const
+    {
+        std::string out;
+        for (int k = 0; k < std::min(produced, 128); ++k)
+            out += "-][="[units[static_cast<size_t>(k)].cut];
+        return out;
+    }
+};
+
+TEST_F(ConversionEngine, SingleCharactersTakeTheirFirstReadingAndWordsFixTheirOwn)
+{
+    EXPECT_EQ(reading("行"), "ㄒㄧㄥˊ");
+    EXPECT_EQ(reading("銀行"), "ㄧㄣˊ ㄏㄤˊ");
+    EXPECT_EQ(cuts(), "[]");
+    EXPECT_EQ(reading("長"), "ㄔㄤˊ");
+}
+
+TEST_F(ConversionEngine, FourCharacterWordIsCommittedBeforeOverlappingShorterWords)
+{
+    tables.addWord("長行", "ㄓㄤˇ ㄒㄧㄥˊ", 15, 15);
+    tables.addWord("銀行長行", "ㄧㄣˊ ㄏㄤˊ ㄔㄤˊ ㄏㄤˊ", 1, 1);
+    EXPECT_EQ(reading("銀行長行"), "ㄧㄣˊ ㄏㄤˊ ㄔㄤˊ ㄏㄤˊ");
+    EXPECT_EQ(cuts(), "[==]");
+}
+
+TEST_F(ConversionEngine, OfTwoWordsSharingACharacterTheSecondWinsOnlyWithTheStrongerBinding)
+{
+    struct Case
+    {
+        int abRight;
+        int bcLeft;
+        const char* expected;
+    };
+    // 長行 (ㄓㄤˇ ㄒㄧㄥˊ) against 行長 (ㄏㄤˊ ㄓㄤˇ) over 長行長.
+    for (const Case& c : {Case {6, 5, "ㄓㄤˇ ㄒㄧㄥˊ ㄔㄤˊ"}, Case {6, 6, "ㄓㄤˇ ㄒㄧㄥˊ ㄔㄤˊ"},
+                          Case {5, 6, "ㄔㄤˊ ㄏㄤˊ ㄓㄤˇ"}}) {
+        FixtureTables t = tables;
+        t.addWord("長行", "ㄓㄤˇ ㄒㄧㄥˊ", 5, c.abRight);
+        t.addWord("行長", "ㄏㄤˊ ㄓㄤˇ", c.bcLeft, 5);
+        engine->install(t, &rules);
+        EXPECT_EQ(reading("長行長"), c.expected) << c.abRight << " vs " << c.bcLeft;
+    }
+}
+
+TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case {"一個", "ㄧ ㄍㄜˋ"}, // kept before 個
+             Case {"一定", "ㄧˊ ㄉㄧㄥˋ"}, // second tone before a fourth
+             Case {"一天", "ㄧˋ ㄊㄧㄢ"}, // fourth before any other
+             Case {"一，", "ㄧ |"}, // before a mark it stays
+             Case {"之一天", "ㄓ ㄧ ㄊㄧㄢ"}, // 之一 is left alone
+             Case {"不是", "ㄅㄨˊ ㄕˋ"},
+             Case {"不定", "ㄅㄨˊ ㄉㄧㄥˋ"},
+             Case {"不同", "ㄅㄨˋ ㄊㄨㄥˊ"},
+         })
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
+TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAtFreeBoundaries)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case {"你好", "ㄋㄧˊ ㄏㄠˇ"},
+             Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"}, // from the end: 很好, then 我 before a second tone
+             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"}, // 小 before the changed 老 stays
+             Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
+             Case {"老虎好", "ㄌㄠˊ ㄏㄨˇ ㄏㄠˇ"}, // a word's last syllable keeps its tone
+             Case {"刑法好", "ㄒㄧㄥˊ ㄈㄚˊ ㄏㄠˇ"}, // ...unless it is one of the endings that change
+         })
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
+TEST_F(ConversionEngine, NeutralToneSyllableJoinsTheWordBeforeIt)
+{
+    EXPECT_EQ(reading("銀行的"), "ㄧㄣˊ ㄏㄤˊ ㄉㄜ˙");
+    EXPECT_EQ(cuts(), "[=]");
+}
+
+TEST_F(ConversionEngine, NumeralRunsAreReadAsNumbersInParts)
+{
+    EXPECT_EQ(reading("兩千三百"), "ㄌㄧㄤˇ ㄑㄧㄢ ㄙㄢ ㄅㄞˇ");
+    EXPECT_EQ(cuts(), "[][]");
+    EXPECT_EQ(units[0].semantic, fixtureSema::Nec);
+    EXPECT_EQ(reading("一千五百"), "ㄧˋ ㄑㄧㄢ ㄨˊ ㄅㄞˇ");
+    EXPECT_EQ(reading("一萬"), "ㄧˊ ㄨㄢˋ");
+    EXPECT_EQ(reading("九十九"), "ㄐㄧㄡˇ ㄕˊ ㄐㄧㄡˇ");
+}
+
+TEST_F(ConversionEngine, DigitRunsAreReadDigitByDigitWithoutChangingOne)
+{
+    tables.addChar("四", {"ㄙˋ"});
+    tables.addChar("．", {"ㄉㄧㄢˇ"});
+    EXPECT_EQ(reading("0912"), "ㄌㄧㄥˊ ㄐㄧㄡˇ ㄧ ㄦˋ");
+    EXPECT_EQ(reading("1234"), "ㄧ ㄦˋ ㄙㄢ ㄙˋ");
+    EXPECT_EQ(reading("3.5"), "ㄙㄢ ㄉㄧㄢˇ ㄨˇ");
+    // Groups of four digits, each group read together.
+    EXPECT_EQ(reading("55555"), "ㄨˊ ㄨˇ ㄨˊ ㄨˇ ㄨˇ");
+    EXPECT_EQ(cuts(), "[==]-");
+}
+
+TEST_F(ConversionEngine, MarksGetTheirPauseAndBreakSegments)
+{
+    EXPECT_EQ(reading("你，好。"), "ㄋㄧˇ | ㄏㄠˇ |");
+    EXPECT_EQ(units[1].tone.attr[1].num, 4);
+    EXPECT_EQ(units[3].tone.attr[1].num, 8);
+    // The word 你好 does not bind across the comma.
+    EXPECT_EQ(units[0].cut, voiceCut::none);
+}
+
+TEST_F(ConversionEngine, IndexMapsCharactersToTheirFirstUnit)
+{
+    ASSERT_EQ(convert("AB你12好"), 6);
+    // A and B form one run, 12 another; each character points at the run's first unit + 1.
+    EXPECT_EQ((std::vector<int> {vind[0], vind[1], vind[2], vind[3], vind[4], vind[5]}),
+              (std::vector<int> {1, 1, 3, 4, 4, 6}));
+}
+
+TEST_F(ConversionEngine, CompoundUnitCharacterYieldsTwoSyllablesAndUserAreaNone)
+{
+    EXPECT_EQ(reading("兝"), "ㄍㄨㄥ ㄈㄣ");
+    EXPECT_EQ(cuts(), "[]");
+    // A user-defined character, then 好.
+    EXPECT_EQ(engine->translate("\x8e\x40\xa6\x6e", vind.data(), 128, units.data(), 128), 1);
+}
+
+TEST_F(ConversionEngine, OverlongOrCrowdedChunksFailWholly)
+{
+    std::string text;
+    for (int k = 0; k < 129; ++k)
+        text += "你";
+    EXPECT_EQ(convert(text), analysisIntegrator::failed);
+    text.resize(text.size() - 3); // 128 characters fit
+    EXPECT_EQ(convert(text), 128);
+
+    // Many readings with many senses each fill the candidate store.
+    FixtureTables crowded;
+    std::vector<std::vector<FixtureTables::Sense>> senses(8, std::vector<FixtureTables::Sense>(7));
+    crowded.addChar("好", {"ㄏㄠˇ", "ㄏㄠˋ", "ㄏㄠ", "ㄏㄠˊ", "ㄏㄠˇ", "ㄏㄠˋ", "ㄏㄠ", "ㄏㄠˊ"}, senses);
+    engine->install(crowded, &rules);
+    EXPECT_EQ(convert("好好好好好好好好好好好好好好好好"), analysisIntegrator::failed);
+    EXPECT_EQ(convert("好"), 1);
+}
+
+TEST_F(ConversionEngine, RuleScoresPickTheSenseAndSurnamesMakeNames)
+{
+    // 曾 reads ㄗㄥ as a surname when a rule finds a title word before it.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("曾", {"ㄘㄥˊ", "ㄗㄥ"},
+                   {{S(fixtureSema::Verb, 0, false)}, {S(fixtureSema::Fname, 1, false)}});
+    tables.addChar("國", {"ㄍㄨㄛˊ"}, {{S(fixtureSema::Gname, 0, false)}});
+    tables.addChar("城", {"ㄔㄥˊ"}, {{S(fixtureSema::Gname, 0, false)}});
+    tables.addChar("被", {"ㄅㄟˋ"});
+    tables.addChar("告", {"ㄍㄠˋ"});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    rules.add(1, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        return w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+                && e.voc(e.firstCandidate(w.start - 2)).len == 2
+            ? 5 | ruleResult::leftMatched
+            : 0;
+    });
+    EXPECT_EQ(reading("曾"), "ㄘㄥˊ");
+    EXPECT_EQ(reading("被告曾國城"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄍㄨㄛˊ ㄔㄥˊ");
+    EXPECT_EQ(cuts(), "[][=]");
+    EXPECT_EQ(units[2].semantic, fixtureSema::Name);
+}
+
+TEST_F(ConversionEngine, RepellentSenseWithoutMatchDropsOut)
+{
+    const auto S = &FixtureTables::sense;
+    // The second reading would win on binding strength but its repellent rule finds nothing.
+    tables.addChar(
+        "調", {"ㄉㄧㄠˋ", "ㄊㄧㄠˊ"},
+        {{S(fixtureSema::Na, 0, false)}, {S(fixtureSema::Verb, 2, true), S(fixtureSema::Verb, 3, false)}});
+    rules.add(2, [](const ruleWindow&, analysisIntegrator&) -> uint16_t { return 0; });
+    rules.add(3, [](const ruleWindow&, analysisIntegrator&) -> uint16_t { return 9; });
+    EXPECT_EQ(reading("調"), "ㄊㄧㄠˊ"); // the second sense of the same candidate carries it
+    rules.add(3, [](const ruleWindow&, analysisIntegrator&) -> uint16_t { return ruleResult::invalid; });
+    EXPECT_EQ(reading("調"), "ㄉㄧㄠˋ");
+}
+
+TEST_F(ConversionEngine, ToneModifiersOfTheChosenSenseReachTheVoiceUnits)
+{
+    const auto S = &FixtureTables::sense;
+    FixtureTables::Sense stressed = S(fixtureSema::Na, 0, false);
+    stressed.tones = {sparseToneElem {3, 2, -1, 1, 0}};
+    tables.addWord("天天", "ㄊㄧㄢ ㄊㄧㄢ", 5, 5, {stressed});
+    reading("天天");
+    EXPECT_EQ(units[1].tone.attr[0].num, 3);
+    EXPECT_EQ(units[1].tone.attr[0].den, 2);
+    EXPECT_EQ(units[1].tone.attr[0].inc, -1);
+    EXPECT_EQ(units[0].tone.attr[0].num, 1);
+}
+
+TEST_F(ConversionEngine, RuleVotesCanCreateAReading)
+{
+    const auto S = &FixtureTables::sense;
+    tables.addChar("看", {"ㄎㄢˋ"}, {{S(fixtureSema::Verb, 4, false)}});
+    // The rule votes for 好 read ㄏㄠˋ after 看 (not among the fixture's words).
+    rules.add(4, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        const uint16_t code = zhuyin("ㄏㄠˋ").at(0);
+        e.addScoreTo(w.end, 1, &code, 0, 10, false);
+        return 0;
+    });
+    EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠˋ");
+}
+
+} // namespace
