@@ -1,4 +1,5 @@
 #include "SoundFixture.h"
+#include "platform/Registry.h"
 #include "speech/winmain.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ protected:
 
     void SetUp() override
     {
+        qputenv("MORVANE_HOME", dir.filePath(QStringLiteral("registry")).toUtf8());
         speech::resetEngineForTests();
         soundtest::installNotationPipeline();
         dataDir = dir.path().toStdString() + "/";
@@ -61,6 +63,7 @@ protected:
         speech::setMessageBoxSink(nullptr);
         qunsetenv("TVSPEECH_WAVEOUT");
         speech::resetEngineForTests();
+        qunsetenv("MORVANE_HOME");
     }
 
     static void useWaveOut(const std::string& value)
@@ -238,6 +241,34 @@ TEST_F(SpeakerTest, MissingOrDamagedVoiceFilesGiveTheirCodes)
         EXPECT_EQ(speech::textOut("a"), 0) << c.what;
         ASSERT_TRUE(soundtest::waitForStop(5000)) << c.what;
     }
+}
+
+TEST_F(SpeakerTest, ParamsAreStoredClampedAndTakeEffectWithTheNextWindow)
+{
+    speech::engine().nRest = 50;
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    speech::setParam(250, -5, 101);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::open(platform::Hive::CurrentUser,
+                                          QStringLiteral("Software\\Morvane\\TTS"),
+                                          platform::RegistryKey::Access::Read, key),
+              platform::RegStatus::Ok);
+    for (const auto& [name, value] : {std::pair {"nrest", "200"}, {"NFREQ", "0"}, {"Necho", "100"}}) {
+        platform::RegValue stored;
+        ASSERT_EQ(key.queryValue(QString::fromLatin1(name), stored), platform::RegStatus::Ok) << name;
+        EXPECT_EQ(stored.text, QString::fromLatin1(value)) << name;
+    }
+    // The running window keeps the values it was created with.
+    EXPECT_EQ(speech::engine().nRest, 50);
+    speech::breakSpeech();
+    ASSERT_EQ(speech::textOut("a"), 0);
+    EXPECT_EQ(speech::engine().nRest, 200);
+    EXPECT_EQ(speech::engine().nFreq, 0);
+    EXPECT_EQ(speech::engine().nEcho, 100);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    int rate = 0;
+    soundtest::wavSamples(wavPath, &rate);
+    EXPECT_EQ(rate, 3725);
 }
 
 TEST_F(SpeakerTest, SetUpCallsClampTheirValues)
