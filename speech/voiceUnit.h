@@ -47,3 +47,12 @@ inline constexpr toneModifier identityTone()
 {
     return toneModifier {{{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}};
 }
+
+// A unit for a phonetic code with the identity tone records and nothing else set.
+inline voiceUnit makeVoiceUnit(uint16_t code = 0)
+{
+    voiceUnit unit {};
+    unit.pcode = code & 0x3FFFu;
+    unit.tone = identityTone();
+    return unit;
+}
