@@ -31,7 +31,7 @@ void replaceAll(Bytes& t, const Bytes& from, const Bytes& to)
     Bytes out;
     std::size_t p = 0;
     while (p < t.size()) {
-        if (t.compare(p, from.size(), from) == 0) {
+        if (t[p] == from[0] && t.compare(p, from.size(), from) == 0) {
             out += to;
             p += from.size();
             continue;
