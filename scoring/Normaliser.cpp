@@ -157,29 +157,21 @@ std::string foldWords(std::string_view text)
 
 std::string foldLetters(std::string_view text)
 {
-    // Full-width letters, matched on character boundaries.
-    std::string lowered;
-    lowered.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = big5::multibyteCharLength(text, pos);
-        const int index = length == 2
-            ? fullWidthLowerIndex(static_cast<std::uint16_t>(byteAt(text, pos) << 8 | byteAt(text, pos + 1)))
-            : -1;
-        if (index >= 0)
-            appendCode(lowered, static_cast<std::uint16_t>(kFullWidthUpperA + index));
-        else
-            lowered.append(text.substr(pos, length));
-        pos += length;
-    }
-
-    // ASCII letters, on a byte scan where 0xA1 and above lead a pair.
+    // One byte scan where 0xA1 and above lead a pair: full-width lower-case letters are
+    // raised, ASCII letters become full-width upper-case ones.
     std::string out;
-    out.reserve(lowered.size() + lowered.size() / 2);
-    for (std::size_t pos = 0; pos < lowered.size();) {
-        const unsigned char c = byteAt(lowered, pos);
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unsigned char c = byteAt(text, pos);
         if (c >= big5::kUnitLead) {
-            const std::size_t length = std::min<std::size_t>(2, lowered.size() - pos);
-            out.append(lowered, pos, length);
+            const std::size_t length = std::min<std::size_t>(2, text.size() - pos);
+            const int index = length == 2
+                ? fullWidthLowerIndex(static_cast<std::uint16_t>(c << 8 | byteAt(text, pos + 1)))
+                : -1;
+            if (index >= 0)
+                appendCode(out, static_cast<std::uint16_t>(kFullWidthUpperA + index));
+            else
+                out.append(text.substr(pos, length));
             pos += length;
         } else if ((c >= 'A' && c <= 'Z') || isAsciiLower(c)) {
             const int index = c >= 'a' ? c - 'a' : c - 'A';
