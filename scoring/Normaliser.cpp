@@ -3,6 +3,7 @@
 #include "scoring/Big5Units.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace scoring {
@@ -115,13 +116,24 @@ constexpr WordFolding kWordFoldings[] = {
 
 // Whether a word of the list starts with this character; the few first characters are
 // checked before any word is compared.
+class WordStarts
+{
+public:
+    WordStarts()
+    {
+        for (const WordFolding& word : kWordFoldings)
+            starts_[byteAt(word.from, 0) << 8 | byteAt(word.from, 1)] = true;
+    }
+    bool contains(unsigned code) const { return starts_[code]; }
+
+private:
+    std::bitset<0x10000> starts_;
+};
+
 bool startsWord(unsigned char lead, unsigned char trail)
 {
-    for (const WordFolding& word : kWordFoldings) {
-        if (byteAt(word.from, 0) == lead && byteAt(word.from, 1) == trail)
-            return true;
-    }
-    return false;
+    static const WordStarts starts;
+    return starts.contains(lead << 8 | trail);
 }
 
 // The word list folds into one pass: no replacement creates or breaks a match of a word
