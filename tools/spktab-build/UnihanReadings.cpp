@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -156,8 +157,11 @@ bool readUnihanMandarin(const std::string& path, std::unordered_map<char32_t, st
             continue;
         std::string_view value = line.substr(tab1 + 11);
         value = value.substr(0, value.find(' '));
-        const char32_t cp
-            = static_cast<char32_t>(std::stoul(std::string(line.substr(2, tab1 - 2)), nullptr, 16));
+        const std::string hex(line.substr(2, tab1 - 2));
+        char* end = nullptr;
+        const char32_t cp = static_cast<char32_t>(std::strtoul(hex.c_str(), &end, 16));
+        if (hex.empty() || end == nullptr || *end != 0)
+            continue;
         if (const std::uint16_t code = codeOfPinyin(value))
             out[cp] = code;
     }
