@@ -158,9 +158,9 @@ bool readUnihanMandarin(const std::string& path, std::unordered_map<char32_t, st
         std::string_view value = line.substr(tab1 + 11);
         value = value.substr(0, value.find(' '));
         const std::string hex(line.substr(2, tab1 - 2));
-        char* end = nullptr;
-        const char32_t cp = static_cast<char32_t>(std::strtoul(hex.c_str(), &end, 16));
-        if (hex.empty() || end == nullptr || *end != 0)
+        char* hexEnd = nullptr;
+        const char32_t cp = static_cast<char32_t>(std::strtoul(hex.c_str(), &hexEnd, 16));
+        if (hex.empty() || hexEnd == nullptr || *hexEnd != 0)
             continue;
         if (const std::uint16_t code = codeOfPinyin(value))
             out[cp] = code;
