@@ -8,7 +8,6 @@
 #include "tools/spktab-build/UnihanReadings.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -43,7 +42,12 @@ std::string tablesFolder()
             || !spktab::saveTables(bytes, (root / "SPKTAB").string(), error))
             return std::string();
         std::ofstream(root / "SPKTAB" / "USER.DIC") << "\n";
-        std::atexit([] { std::filesystem::remove_all(tablesFolder()); });
+        // Removed when the program ends.
+        static const struct Cleanup
+        {
+            std::filesystem::path path;
+            ~Cleanup() { std::filesystem::remove_all(path); }
+        } cleanup {root};
         return root.string();
     }();
     return folder;
