@@ -588,7 +588,7 @@ std::uint16_t SectionRun::apply()
     }
     for (const auto& v : vars) {
         const int weight = v.weight == 7 ? 10 : v.weight;
-        addScoreTo(lattice, v.pos, v.len, v.codes, v.sema, weight, v.fixed);
+        lattice.addScoreTo(v.pos, v.len, v.codes, v.sema, weight, v.fixed);
         total += weight;
     }
     int score = std::min(total + section.score, static_cast<int>(RuleScoreMask));
@@ -627,6 +627,12 @@ std::uint16_t runCluster(const NormalCluster& cluster, RuleLattice& lattice, con
         flags |= r & RuleLeftMatched;
     }
     return static_cast<std::uint16_t>(score | flags);
+}
+
+void RuleLattice::addScoreTo(int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema,
+                             int weight, bool fixed)
+{
+    speech::addScoreTo(*this, pos, len, codes, sema, weight, fixed);
 }
 
 void addScoreTo(RuleLattice& lattice, int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema,

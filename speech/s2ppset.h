@@ -150,6 +150,11 @@ public:
                                 int rFreq, int score)
         = 0;
 
+    // A vote for a reading bound to a variable: by default speech::addScoreTo over the
+    // calls above; a store with its own rule for made words takes it over.
+    virtual void addScoreTo(int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema, int weight,
+                            bool fixed);
+
     // Semantic tree: a is b or an ancestor of b.
     virtual bool branchTo(int a, int b) const = 0;
     // The environment is, or is an ancestor of, one of the user's environments.
