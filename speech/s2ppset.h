@@ -196,26 +196,6 @@ constexpr std::uint16_t RuleInvalid = 0x8000;
 constexpr std::uint16_t RuleLeftMatched = 0x4000;
 constexpr std::uint16_t RuleScoreMask = 0x1FFF;
 
-#pragma pack(push, 1)
-struct matchResultRec
-{
-    std::uint16_t type : 3; // 0 character, 1 variable, 2 semantic, 4 margin, 5 semantic on a bare unit
-    std::uint16_t actInd : 13;
-    std::int8_t score;
-};
-struct varRuntimeRec
-{
-    char name[5];
-    std::uint8_t pos;
-    std::uint8_t sema;
-    std::uint8_t score : 7;
-    std::uint8_t isFixed : 1;
-    std::int16_t node1st;
-};
-#pragma pack(pop)
-static_assert(sizeof(matchResultRec) == 3);
-static_assert(sizeof(varRuntimeRec) == 10);
-
 // Runs one section; applies its votes to the lattice when it matches.
 std::uint16_t runSection(const RuleSection& section, RuleLattice& lattice, const RuleWindow& window);
 // Runs every section of a cluster: scores add up, one invalid section invalidates all.
