@@ -102,13 +102,18 @@ void setPhObj::add(const setPhType& record)
         records[Count++] = record;
 }
 
-short setPhObj::work(const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units, int unitCount,
-                     int maxCount)
+short setPhObj::work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
+                     int unitCount, int maxCount)
 {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters)
+        i += isLeadByte(u8(text[i])) && i + 1 < text.size() ? 2 : 1;
     short applied = 0;
     const int n = std::min<int>({Count, maxCount, Capacity});
     for (int r = 0; r < n; ++r) {
         const setPhType& rec = records[r];
+        if (rec.num >= characters)
+            continue;
         int unit = rec.num;
         if (vind && rec.num < vindLen && vind[rec.num] > 0)
             unit = vind[rec.num] - 1;

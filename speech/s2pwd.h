@@ -45,12 +45,13 @@ public:
     static constexpr int Capacity = 20;
 
     void add(const setPhType& record);
-    // Applies at most maxCount readings to the converted units and clears the list.
-    // vind is the conversion's index (character position -> first unit + 1, 0 = none,
-    // a digit counting one character); a reading whose character has no entry goes to
-    // unit `num`. Readings outside the units are skipped. Returns how many were applied.
-    short work(const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units, int unitCount,
-               int maxCount = Capacity);
+    // Applies at most maxCount readings to the converted units of the rewritten chunk
+    // text and clears the list. vind is the conversion's index (character position ->
+    // first unit + 1, 0 = none; a two-byte character or an ASCII byte is one character);
+    // a reading whose character has no entry goes to unit `num`. Readings beyond the
+    // text or the units are skipped. Returns how many were applied.
+    short work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
+               int unitCount, int maxCount = Capacity);
     void clear() { Count = 0; }
     // Drops the readings added after the first `keep`.
     void truncate(short keep) { Count = std::min(Count, keep); }

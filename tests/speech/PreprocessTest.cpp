@@ -339,7 +339,7 @@ TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
     sPh.add(forced);
     sPh.add(custom);
     sPh.add(outside);
-    EXPECT_EQ(sPh.work(vind, sizeof vind, units.data(), 7), 2);
+    EXPECT_EQ(sPh.work(b5("我1,234行自"), vind, sizeof vind, units.data(), 7), 2);
     EXPECT_EQ(units[5].pcode, ph(14, 1, 12, 1));
     EXPECT_EQ(units[5].cut, voiceCut::last) << "the grouping is kept";
     EXPECT_EQ(units[6].pcode, 0);

@@ -33,7 +33,7 @@ void convertChunk(std::string& chunk, long voiceOfNum2)
         units.push_back(
             makeVoiceUnit(static_cast<std::uint16_t>(static_cast<unsigned char>(chunk[i]) * 0x31)));
     }
-    sPh.work(vind.data(), vind.size(), units.data(), static_cast<int>(units.size()));
+    sPh.work(chunk, vind.data(), vind.size(), units.data(), static_cast<int>(units.size()));
     check(sPh.count() == 0);
     speech::combineVoc1(units.data(), static_cast<int>(units.size()));
 }
