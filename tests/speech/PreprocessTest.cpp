@@ -102,9 +102,9 @@ TEST(AnalysisNumInSentence, AnnotationsForceReadingsOfTheCharacterBefore)
     EXPECT_EQ(chunk, b5("我行是自的"));
     ASSERT_EQ(sPh.count(), 2);
     EXPECT_EQ(sPh.at(0).num, 1);
-    EXPECT_EQ(sPh.at(0).ph14, ph(14, 1, 12, 1));
+    EXPECT_EQ(static_cast<int>(sPh.at(0).ph14), ph(14, 1, 12, 1));
     EXPECT_EQ(sPh.at(1).num, 3);
-    EXPECT_EQ(sPh.at(1).ph14, 0);
+    EXPECT_EQ(static_cast<int>(sPh.at(1).ph14), 0);
     EXPECT_STREQ(sPh.at(1).custom, "x001");
 
     // Digits count one character each in the positions.
