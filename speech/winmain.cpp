@@ -87,7 +87,7 @@ SpeechPipeline defaultPipeline()
     analysisNumInSentence(chunk, sPh, voiceOfNum2);
     std::vector<voiceUnit> units(static_cast<std::size_t>(MaxUnitsPerChunk));
     std::vector<std::uint8_t> vind(static_cast<std::size_t>(MaxUnitsPerChunk), 0);
-    int count = getSentencePhon(chunk.c_str(), vind.data(), units.data(), MaxUnitsPerChunk);
+    int count = getSentencePhon(chunk.c_str(), vind.data(), static_cast<int>(vind.size()), units.data(), MaxUnitsPerChunk);
     count = std::min(count, std::min(max, MaxUnitsPerChunk));
     if (count <= 0)
         return count;
