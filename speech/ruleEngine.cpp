@@ -57,11 +57,14 @@ public:
     int senseSema(int c, int s) const override { return engine.rule(engine.voc(c).rcInd + s).sema; }
     void addCandidateScore(int c, int w) override { raise(engine.voc(c).score, w); }
     void addSenseScore(int c, int s, int w) override { raise(engine.rule(engine.voc(c).rcInd + s).score, w); }
+    // Words made by votes come from the engine's own addScoreTo (below), which sets their
+    // frequencies itself; this path only serves the generic addScoreTo.
     int createCandidate(int pos, int len, const std::array<std::uint16_t, 4>& codes, int, int,
                         int score) override
     {
         engine.addScoreTo(pos, len, codes.data(), 0, score, false);
-        return -1;
+        const int made = engine.firstCandidate(pos);
+        return made >= 0 && engine.voc(made).len == len ? made : -1;
     }
     void addScoreTo(int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema, int weight,
                     bool fixed) override
