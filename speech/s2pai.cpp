@@ -231,9 +231,9 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     const int n = static_cast<int>(std::strlen(text));
 
-    int character = 0;
-    auto markIndex = [&](int value, int count = 1) {
-        for (int k = character; k < character + count; ++k)
+    // vind is indexed by byte position: the first byte of a character, every byte of a run.
+    auto markIndex = [&](int at, int count, int value) {
+        for (int k = at; k < at + count; ++k)
             if (vind != nullptr && k < vindSize)
                 vind[k] = static_cast<uint8_t>(std::min(value, 255));
     };
@@ -247,12 +247,9 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             const uint16_t big5 = static_cast<uint16_t>(c << 8 | s[p + 1]);
             const uint16_t stored = storedForm(big5);
             p += 2;
-            if (isUserDefinedArea(big5)) {
-                ++character;
+            if (isUserDefinedArea(big5))
                 continue;
-            }
-            markIndex(vuTotal + 1);
-            ++character;
+            markIndex(p - 2, 1, vuTotal + 1);
             const auto compound = std::find_if(std::begin(kCompounds), std::end(kCompounds),
                                                [&](const compoundUnit& u) { return u.big5 == big5; });
             if (compound != std::end(kCompounds)) {
@@ -279,8 +276,7 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             if (off < 0)
                 return failed;
             const int first = vuTotal;
-            markIndex(first + 1, e - p);
-            character += e - p;
+            markIndex(p, e - p, first + 1);
             makeVoiceOfNumber(text + p, e - p);
             if (vuTotal < 0 || !addUnit(auMarker::digits, vuTotal - first, off))
                 return failed;
@@ -295,8 +291,7 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             if (off < 0)
                 return failed;
             const int first = vuTotal;
-            markIndex(first + 1, e - p);
-            character += e - p;
+            markIndex(p, e - p, first + 1);
             makeVoiceOfForeign(text + p, e - p);
             if (vuTotal < 0 || !addUnit(auMarker::letters, vuTotal - first, off))
                 return failed;
@@ -306,7 +301,6 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
         const int off = storeRun(text + p, 1);
         if (off < 0 || !addUnit(auMarker::other, 0, off))
             return failed;
-        ++character;
         ++p;
     }
     // A run that ran out of room leaves vuTotal negative.

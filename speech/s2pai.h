@@ -47,10 +47,10 @@ public:
     // tables (and rules, which may be null: no rule then runs) must outlive the engine.
     void install(const conversionTables& tables, ruleRunner* rules, int outputSize = auMax);
 
-    // Converts a NUL-terminated chunk. vind[k] becomes 1 + the first voice unit of the
-    // k-th character of the text (a two-byte character or an ASCII byte counts one), 0 for
-    // none; vindSize bounds it. Copies at most maxVoices units to voice and returns the
-    // number produced, or -10000 when the chunk does not fit the engine's buffers.
+    // Converts a NUL-terminated chunk. vind[p] becomes 1 + the first voice unit of the
+    // character starting at byte p of the text (every byte of a digit or letter run points
+    // at the run's first unit), 0 for none; vindSize bounds it. Copies at most maxVoices units to voice and
+    // returns the number produced, or -10000 when the chunk does not fit the engine's buffers.
     int translate(const char* text, uint8_t* vind, int vindSize, voiceUnit* voice, int maxVoices);
 
     // What rules look at.

@@ -1,6 +1,7 @@
 #include "s2pairun.h"
 
 #include "phoneticCode.h"
+#include "s2pwd.h"
 
 #include <algorithm>
 
@@ -304,7 +305,25 @@ analysisIntegrator& cvtBase()
     return engineObject();
 }
 
-int getSentencePhon(const char* text, uint8_t* vind, voiceUnit* voice, int maxVoices)
+int getSentencePhon(const char* text, uint8_t* vind, int vindSize, voiceUnit* voice, int maxVoices)
 {
-    return cvtBase().translate(text, vind, maxVoices, voice, maxVoices);
+    return cvtBase().translate(text, vind, vindSize, voice, maxVoices);
+}
+
+int convertChunk(analysisIntegrator& engine, std::string& chunk, voiceUnit* units, int maxUnits,
+                 long voiceOfNum2)
+{
+    speech::setPhObj special;
+    speech::analysisNumInSentence(chunk, special, voiceOfNum2);
+    std::array<uint8_t, speech::RewriteLimit> vind {};
+    std::array<voiceUnit, analysisIntegrator::auMax> converted {};
+    const int produced = engine.translate(chunk.c_str(), vind.data(), static_cast<int>(vind.size()),
+                                          converted.data(), static_cast<int>(converted.size()));
+    if (produced <= 0)
+        return produced;
+    const int count = std::min({produced, static_cast<int>(converted.size()), maxUnits});
+    special.work(chunk, vind.data(), vind.size(), converted.data(), count);
+    speech::combineVoc1(converted.data(), count);
+    std::copy(converted.begin(), converted.begin() + count, units);
+    return count;
 }

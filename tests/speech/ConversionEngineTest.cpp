@@ -1,5 +1,6 @@
 #include "FixtureTables.h"
 #include "speech/s2pai.h"
+#include "speech/s2pairun.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -200,9 +201,10 @@ TEST_F(ConversionEngine, MarksGetTheirPauseAndBreakSegments)
 TEST_F(ConversionEngine, IndexMapsCharactersToTheirFirstUnit)
 {
     ASSERT_EQ(convert("AB你12好"), 6);
-    // A and B form one run, 12 another; each character points at the run's first unit + 1.
-    EXPECT_EQ((std::vector<int> {vind[0], vind[1], vind[2], vind[3], vind[4], vind[5]}),
-              (std::vector<int> {1, 1, 3, 4, 4, 6}));
+    // By byte: A and B form one run, 12 another; each byte of a run points at the run's
+    // first unit + 1, a two-byte character at its first byte.
+    EXPECT_EQ((std::vector<int>(vind.begin(), vind.begin() + 8)),
+              (std::vector<int> {1, 1, 3, 0, 4, 4, 6, 0}));
 }
 
 TEST_F(ConversionEngine, CompoundUnitCharacterYieldsTwoSyllablesAndUserAreaNone)
@@ -292,6 +294,27 @@ TEST_F(ConversionEngine, RuleVotesCanCreateAReading)
         return 0;
     });
     EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠˋ");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConversionEngine, ChunkPathRewritesNumbersAndAppliesForcedReadings)
+{
+    auto chunkReading = [&](const std::string& utf8) {
+        std::string chunk = big5(utf8);
+        units.assign(128, voiceUnit {});
+        produced = convertChunk(*engine, chunk, units.data(), 128, 1);
+        std::string out;
+        for (int k = 0; k < produced; ++k)
+            out += (k > 0 ? " " : "") + zhuyinOf(units[static_cast<size_t>(k)].pcode);
+        return out;
+    };
+    EXPECT_EQ(chunkReading("2005"), "ㄦˋ ㄑㄧㄢ ㄌㄧㄥˊ ㄨˇ");
+    EXPECT_EQ(chunkReading("行/CP=ㄏㄤˊ/長"), "ㄏㄤˊ ㄔㄤˊ");
+    // The two single syllables are then grouped for reading together.
+    EXPECT_EQ(cuts(), "[]");
 }
 
 } // namespace

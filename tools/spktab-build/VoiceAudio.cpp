@@ -47,7 +47,8 @@ bool readWav16(const std::string& path, Sound& sound, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0
+        || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         error = "not a WAV file: " + path;
         return false;
     }
@@ -74,7 +75,8 @@ bool readWav16(const std::string& path, Sound& sound, std::string& error)
                 return false;
             }
             // espeak-ng leaves the size open when it writes to a file it cannot seek back on.
-            const std::size_t end = std::min<std::size_t>(bytes.size(), size == 0xFFFFFFFFu ? bytes.size() : body + size);
+            const std::size_t end
+                = std::min<std::size_t>(bytes.size(), size == 0xFFFFFFFFu ? bytes.size() : body + size);
             sound.samples.clear();
             for (std::size_t p = body; p + 2 * std::size_t(channels) <= end; p += 2 * std::size_t(channels)) {
                 float sum = 0;
@@ -112,7 +114,8 @@ Sound resample(const Sound& in, int rate)
     for (std::size_t j = 0; j < kernel.size(); ++j) {
         const double d = double(j) / Steps - halfWidth;
         const double x = d * cutoff;
-        const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        const double sinc
+            = std::abs(x) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
         const double t = d / halfWidth;
         kernel[j] = std::abs(t) >= 1 ? 0.0 : sinc * 0.5 * (1 + std::cos(std::numbers::pi * t));
     }

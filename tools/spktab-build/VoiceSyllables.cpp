@@ -16,16 +16,21 @@ namespace {
 int toneOfSuffix(char suffix)
 {
     switch (suffix) {
-        case '1': return 4;
-        case '2': return 1;
-        case '3': return 2;
-        case '4': return 3;
-        default: return 0;
+        case '1':
+            return 4;
+        case '2':
+            return 1;
+        case '3':
+            return 2;
+        case '4':
+            return 3;
+        default:
+            return 0;
     }
 }
 
-const char* const Initials[] = {"",  "b", "p",  "m",  "f",  "d", "t", "n", "l", "g", "k",
-                                "h", "j", "q",  "x",  "zh", "ch", "sh", "r", "z", "c", "s"};
+const char* const Initials[] = {"",  "b", "p", "m", "f",  "d",  "t",  "n", "l", "g", "k",
+                                "h", "j", "q", "x", "zh", "ch", "sh", "r", "z", "c", "s"};
 
 } // namespace
 
@@ -46,8 +51,8 @@ std::uint16_t syllableOfFolderName(const std::string& name)
     return std::uint16_t((codes[0] & ~7u) | unsigned(tone));
 }
 
-std::map<std::uint16_t, SyllableSources> scanRecordings(const std::string& folder, const std::string& maleFile,
-                                                        const std::string& femaleFile)
+std::map<std::uint16_t, SyllableSources>
+scanRecordings(const std::string& folder, const std::string& maleFile, const std::string& femaleFile)
 {
     std::map<std::uint16_t, SyllableSources> sources;
     const QDir dir(QString::fromStdString(folder));
@@ -104,22 +109,29 @@ std::string pinyinOf(std::uint16_t code)
     const unsigned b = (code >> 7) & 3;
     const unsigned m = (code >> 3) & 0xF;
     const unsigned t = code & 7;
-    static const char* const Finals[] = {"", "a", "o", "e", "e", "ai", "ei", "ao", "ou", "an", "en", "ang", "eng", "er"};
-    static const char* const WithI[] = {"i", "ia", "io", "ie", "ie", "iai", "iei", "iao", "iu", "ian", "in", "iang", "ing", "ier"};
-    static const char* const WithU[] = {"u", "ua", "uo", "ue", "ue", "uai", "ui", "uao", "uou", "uan", "un", "uang", "ong", "uer"};
-    static const char* const WithV[] = {"v", "va", "vo", "ve", "ve", "vai", "vei", "vao", "vou", "van", "vn", "vang", "iong", "ver"};
+    static const char* const Finals[]
+        = {"", "a", "o", "e", "e", "ai", "ei", "ao", "ou", "an", "en", "ang", "eng", "er"};
+    static const char* const WithI[]
+        = {"i", "ia", "io", "ie", "ie", "iai", "iei", "iao", "iu", "ian", "in", "iang", "ing", "ier"};
+    static const char* const WithU[]
+        = {"u", "ua", "uo", "ue", "ue", "uai", "ui", "uao", "uou", "uan", "un", "uang", "ong", "uer"};
+    static const char* const WithV[]
+        = {"v", "va", "vo", "ve", "ve", "vai", "vei", "vao", "vou", "van", "vn", "vang", "iong", "ver"};
     const bool sibilant = c >= 15 && c <= 21; // zh ch sh r z c s
-    const bool palatal = c >= 12 && c <= 14;  // j q x
+    const bool palatal = c >= 12 && c <= 14; // j q x
     std::string syllable;
     if (c == 0) {
         if (b == 1) {
-            static const char* const Y[] = {"yi", "ya", "yo", "ye", "ye", "yai", "yei", "yao", "you", "yan", "yin", "yang", "ying", "yer"};
+            static const char* const Y[] = {"yi",  "ya",  "yo",  "ye",  "ye",   "yai",  "yei",
+                                            "yao", "you", "yan", "yin", "yang", "ying", "yer"};
             syllable = Y[m];
         } else if (b == 2) {
-            static const char* const W[] = {"wu", "wa", "wo", "we", "we", "wai", "wei", "wao", "wou", "wan", "wen", "wang", "weng", "wer"};
+            static const char* const W[] = {"wu",  "wa",  "wo",  "we",  "we",   "wai",  "wei",
+                                            "wao", "wou", "wan", "wen", "wang", "weng", "wer"};
             syllable = W[m];
         } else if (b == 3) {
-            static const char* const YU[] = {"yu", "yua", "yuo", "yue", "yue", "yuai", "yuei", "yuao", "yuou", "yuan", "yun", "yuang", "yong", "yuer"};
+            static const char* const YU[] = {"yu",   "yua",  "yuo",  "yue", "yue",   "yuai", "yuei",
+                                             "yuao", "yuou", "yuan", "yun", "yuang", "yong", "yuer"};
             syllable = YU[m];
         } else {
             syllable = Finals[m];

@@ -11,7 +11,7 @@ namespace spktab {
 // The recordings of one syllable (code with its tone) in the per-syllable folders.
 struct SyllableSources
 {
-    std::string male;   // path of the male recording, or empty
+    std::string male; // path of the male recording, or empty
     std::string female; // path of the female recording, or empty
 };
 
@@ -20,8 +20,8 @@ struct SyllableSources
 std::uint16_t syllableOfFolderName(const std::string& name);
 
 // Scans the recordings folder (one folder per syllable holding maleFile and femaleFile).
-std::map<std::uint16_t, SyllableSources> scanRecordings(const std::string& folder, const std::string& maleFile,
-                                                        const std::string& femaleFile);
+std::map<std::uint16_t, SyllableSources>
+scanRecordings(const std::string& folder, const std::string& maleFile, const std::string& femaleFile);
 
 // Every syllable in the phone index of a chewing dictionary tree file; empty when it
 // cannot be read.
