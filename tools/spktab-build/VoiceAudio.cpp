@@ -168,7 +168,7 @@ void trimSilence(Sound& sound, int marginMs)
         sound.samples.clear();
         return;
     }
-    const double threshold = loudest * 0.01; // -40 dB
+    const double threshold = loudest * 0.0178; // -35 dB: breath and room tails go
     std::size_t first = 0;
     while (first < levels.size() && levels[first] < threshold)
         ++first;

@@ -24,7 +24,7 @@ bool readWav16(const std::string& path, Sound& sound, std::string& error);
 // Band-limited resampling to `rate`.
 Sound resample(const Sound& in, int rate);
 
-// Cuts leading and trailing silence (below -40 dB of the loudest 5 ms frame), keeping
+// Cuts leading and trailing silence (below -35 dB of the loudest 5 ms frame), keeping
 // `marginMs` before and after the voice, with short fades so the cut makes no click.
 void trimSilence(Sound& sound, int marginMs = 8);
 

@@ -134,8 +134,8 @@ std::vector<double> pitchTrack(const std::vector<std::uint8_t>& samples, int rat
             track.push_back(0);
             continue;
         }
+        std::vector<double> norms(std::size_t(maxLag + 1), 0.0);
         double best = 0;
-        int bestLag = 0;
         for (int lag = minLag; lag <= maxLag; ++lag) {
             double r = 0;
             double e2 = 0;
@@ -143,13 +143,18 @@ std::vector<double> pitchTrack(const std::vector<std::uint8_t>& samples, int rat
                 r += x[i] * x[i + std::size_t(lag)];
                 e2 += x[i + std::size_t(lag)] * x[i + std::size_t(lag)];
             }
-            const double norm = r / std::sqrt(energies[f] * e2 + 1e-9);
-            if (norm > best) {
-                best = norm;
-                bestLag = lag;
-            }
+            norms[std::size_t(lag)] = r / std::sqrt(energies[f] * e2 + 1e-9);
+            best = std::max(best, norms[std::size_t(lag)]);
         }
-        track.push_back(best > 0.6 && bestLag > 0 ? double(rate) / bestLag : 0);
+        // The shortest lag at a local peak close to the best one: a multiple of the period
+        // correlates as well, and taking it would halve the pitch.
+        int chosen = 0;
+        for (int lag = minLag + 1; lag < maxLag && chosen == 0; ++lag) {
+            const double n = norms[std::size_t(lag)];
+            if (n >= 0.9 * best && n >= norms[std::size_t(lag - 1)] && n >= norms[std::size_t(lag + 1)])
+                chosen = lag;
+        }
+        track.push_back(best > 0.6 && chosen > 0 ? double(rate) / chosen : 0);
     }
     return track;
 }
@@ -166,9 +171,10 @@ bool pitchChange(const std::vector<double>& track, double& semitones)
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    const std::size_t third = voiced.size() / 3;
-    const double head = median(std::vector<double>(voiced.begin(), voiced.begin() + long(third)));
-    const double tail = median(std::vector<double>(voiced.end() - long(third), voiced.end()));
+    // The contour between onset and release: 15–40 % against 60–85 % of the voiced frames.
+    const auto at = [&](double part) { return voiced.begin() + long(part * double(voiced.size())); };
+    const double head = median(std::vector<double>(at(0.15), std::max(at(0.40), at(0.15) + 1)));
+    const double tail = median(std::vector<double>(at(0.60), std::max(at(0.85), at(0.60) + 1)));
     semitones = 12.0 * std::log2(tail / head);
     return true;
 }
@@ -221,6 +227,7 @@ int runVoiceReportCommand(int argc, char** argv)
         int longEnds = 0;
         int firstTones = 0, firstLevel = 0, fourthTones = 0, fourthFalling = 0;
         std::vector<std::string> missing;
+        std::vector<std::string> longEndExamples;
         for (std::uint16_t code : required) {
             const short record = index.find(std::string(1, voice) + speech::getVoiceName(code));
             if (record < 0) {
@@ -236,8 +243,12 @@ int runVoiceReportCommand(int argc, char** argv)
             endSilence(samples, lead, trail);
             leading.add(lead);
             trailing.add(trail);
-            if (lead > 20 || trail > 20)
+            if (lead > 20 || trail > 20) {
                 ++longEnds;
+                if (longEndExamples.size() < 5)
+                    longEndExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(lead)) + "/"
+                                              + std::to_string(int(trail)) + " ms)");
+            }
             const int tone = code & 7;
             double change = 0;
             if ((tone == 0 || tone == 3) && pitchChange(pitchTrack(samples, spktab::VoiceRate), change)) {
@@ -267,6 +278,8 @@ int runVoiceReportCommand(int argc, char** argv)
             "  leading silence: mean %.1f ms, max %.1f ms; trailing silence: mean %.1f ms, max %.1f ms; "
             "syllables with more than 20 ms at an end: %d\n",
             leading.mean(), leading.max(), trailing.mean(), trailing.max(), longEnds);
+        for (const std::string& example : longEndExamples)
+            std::printf("    e.g. %s\n", example.c_str());
         std::printf("  first tones level (within ±2.5 semitones): %d of %d measured\n", firstLevel,
                     firstTones);
         std::printf("  fourth tones falling (by 2 semitones or more): %d of %d measured\n", fourthFalling,
