@@ -185,3 +185,20 @@ TEST(VoiceBuilderTest, ASyllableWithoutAnySourceIsReportedAndTheBuildFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VoiceAudioTest, ALevelToneBentIntoTheFourthToneFalls)
+{
+    const auto first = sine(200, 0.4, 0.5);
+    const auto fourth = spktab::bendFirstToneInto(first, 3);
+    const std::size_t quarter = fourth.samples.size() / 4;
+    spktab::Sound head, tail;
+    head.samples.assign(fourth.samples.begin(), fourth.samples.begin() + long(quarter));
+    tail.samples.assign(fourth.samples.end() - long(quarter), fourth.samples.end());
+    // Crossings per sample fall by a fifth (about four semitones) or more from start to end.
+    EXPECT_LT(double(zeroCrossings(tail)), double(zeroCrossings(head)) * 0.8);
+    EXPECT_EQ(spktab::bendFirstToneInto(first, 0).samples, first.samples);
+}
+
+} // namespace

@@ -237,6 +237,39 @@ Sound neutralFromFirstTone(const Sound& firstTone, double semitones, double leng
     return lowered;
 }
 
+Sound bendFirstToneInto(const Sound& firstTone, int tone)
+{
+    // Semitones at the start, the middle and the end of the syllable.
+    double start = 0, middle = 0, end = 0;
+    switch (tone) {
+        case 1:
+            start = -2, middle = -1, end = 3;
+            break; // second tone: rising
+        case 2:
+            start = -3, middle = -6, end = -4;
+            break; // third tone: low, dipping
+        case 3:
+            start = 2, middle = -1, end = -6;
+            break; // fourth tone: falling
+        default:
+            return firstTone;
+    }
+    auto shiftAt = [&](double part) {
+        return part < 0.5 ? start + (middle - start) * part * 2 : middle + (end - middle) * (part - 0.5) * 2;
+    };
+    // Reading the recording faster raises the pitch and slower lowers it.
+    Sound out;
+    out.rate = firstTone.rate;
+    const std::size_t n = firstTone.samples.size();
+    for (double position = 0; position + 1 < double(n);) {
+        const auto i = std::size_t(position);
+        const double frac = position - double(i);
+        out.samples.push_back(float(firstTone.samples[i] * (1 - frac) + firstTone.samples[i + 1] * frac));
+        position += std::pow(2.0, shiftAt(position / double(n)) / 12.0);
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound)
 {
     std::vector<std::uint8_t> out(sound.samples.size());

@@ -37,6 +37,10 @@ void normaliseLoudness(Sound& sound, double targetDb, double maxPeak = 0.97);
 // of its length with a fade-out.
 Sound neutralFromFirstTone(const Sound& firstTone, double semitones = 2.0, double lengthFactor = 0.6);
 
+// The tone contour of a level (first) tone bent into another tone: the pitch follows a
+// curve in semitones over the syllable (tone: 1 rising, 2 dipping, 3 falling).
+Sound bendFirstToneInto(const Sound& firstTone, int tone);
+
 // 8-bit unsigned samples, 128 = silence.
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound);
 

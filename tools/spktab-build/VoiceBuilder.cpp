@@ -128,6 +128,10 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
             // The neutral tone is the first tone said shorter and lower.
             sound = neutralFromFirstTone(sound);
             normaliseLoudness(sound, options.targetDb);
+        } else if (other == 0) {
+            // A level tone bent into the contour of the missing tone.
+            sound = bendFirstToneInto(sound, tone);
+            normaliseLoudness(sound, options.targetDb);
         }
         made.samples = toUnsigned8(sound);
         made.origin = Origin::OtherTone;
