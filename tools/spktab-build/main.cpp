@@ -1,6 +1,8 @@
 // spktab-build: builds the installation data of the speech engine in SPKTAB/.
 #include "tools/spktab-build/Commands.h"
+#include "tools/spktab-build/VoiceCommand.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,7 @@ struct Command
 const Command kCommands[] = {
     {"tables", &spktab::runTablesCommand, &spktab::printTablesHelp},
     {"lookup", &spktab::runLookupCommand, &spktab::printLookupHelp},
+    {"voices", &spktab::runVoicesCommand, &spktab::printVoicesHelp},
 };
 
 void printUsage()
@@ -30,6 +33,7 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         printUsage();
         return argc < 2 ? 2 : 0;
