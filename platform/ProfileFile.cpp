@@ -321,4 +321,10 @@ QString winIniPath()
     return QDir(registryHome()).filePath(QStringLiteral("WIN.INI"));
 }
 
+std::string winIniString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                         std::size_t bufferSize)
+{
+    return profileString(winIniPath(), section, key, defaultValue, bufferSize);
+}
+
 } // namespace platform

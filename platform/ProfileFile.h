@@ -36,5 +36,8 @@ bool deleteProfileSection(const QString& file, std::string_view section);
 // The user's profile file (WIN.INI) that holds fallback settings: "WIN.INI" in the
 // registry store folder.
 QString winIniPath();
+// profileString of WIN.INI.
+std::string winIniString(std::string_view section, std::string_view key, std::string_view defaultValue = {},
+                         std::size_t bufferSize = 260);
 
 } // namespace platform

@@ -135,8 +135,9 @@ unsigned WaveOut::write(WaveHeader& header)
         WaveHeader* done = live->header;
         live->header = nullptr;
         done->flags = (done->flags | WaveHeaderDone) & ~WaveHeaderInQueue;
-        if (live->window)
-            live->window->post(Message::WaveOutDone, 0, reinterpret_cast<std::intptr_t>(done));
+        // Already queued through the window's event loop: deliver without a second hop.
+        if (MessageWindow* window = live->window.data())
+            window->send(Message::WaveOutDone, 0, reinterpret_cast<std::intptr_t>(done));
     };
     QPointer<MessageWindow> window = state->window;
     m_backend->play(header.data, header.bufferLength, [window, finish] {

@@ -3,6 +3,15 @@
 #include "platform/MessageWindow.h"
 #include "platform/WaveOut.h"
 #include "speech/EngineSettings.h"
+#include "speech/pcodex/pcodex.h"
+#include "speech/s2pairun.h"
+#include "speech/s2pwd.h"
+#include "speech/voiceUnit.h"
+
+#if __has_include("speech/win_s2p.h")
+#include "speech/win_s2p.h"
+#define SPEECH_HAVE_TABLE_LOADER 1
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,9 +53,53 @@ struct Resources
     unsigned generation = 0;
 };
 
+static_assert(sizeof(voiceUnit) == VoiceUnitBytes);
+
+// The engine's own text path: preprocessing cuts the text into chunks; each chunk is
+// rewritten (numbers, annotations), converted into voice units over the loaded tables,
+// given its special readings and grouped.
+[[maybe_unused]] int convertWithTables(std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2);
+
+SpeechPipeline defaultPipeline()
+{
+    SpeechPipeline pipeline;
+    pipeline.cutText = [](std::string_view text, const std::function<int(std::string&)>& playChunk) {
+        openLine(text, playChunk);
+    };
+#ifdef SPEECH_HAVE_TABLE_LOADER
+    pipeline.loadTables = [](const std::string& dataDir, const std::string& userDictionary) {
+        return int(installS2p(userDictionary.empty() ? nullptr : userDictionary.c_str(), dataDir));
+    };
+    pipeline.unloadTables = [] { uninstallS2p(); };
+    pipeline.convertChunk = convertWithTables;
+#endif
+    pipeline.codeToZhuyin = [](std::uint16_t code) {
+        char text[PCODEX_TEXT_MAX] = {};
+        _pcode2str14(code, text);
+        return std::string(text);
+    };
+    return pipeline;
+}
+
+[[maybe_unused]] int convertWithTables(std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2)
+{
+    setPhObj sPh;
+    analysisNumInSentence(chunk, sPh, voiceOfNum2);
+    std::vector<voiceUnit> units(static_cast<std::size_t>(MaxUnitsPerChunk));
+    std::vector<std::uint8_t> vind(static_cast<std::size_t>(MaxUnitsPerChunk), 0);
+    int count = getSentencePhon(chunk.c_str(), vind.data(), units.data(), MaxUnitsPerChunk);
+    count = std::min(count, std::min(max, MaxUnitsPerChunk));
+    if (count <= 0)
+        return count;
+    sPh.work(chunk, vind.data(), vind.size(), units.data(), count);
+    combineVoc1(units.data(), count);
+    std::memcpy(out, units.data(), std::size_t(count) * VoiceUnitBytes);
+    return count;
+}
+
 EngineState g_state;
 Resources g_res;
-SpeechPipeline g_pipeline;
+SpeechPipeline g_pipeline = defaultPipeline();
 MessageBoxSink g_messageSink;
 
 short clampShort(long value, long low, long high)
@@ -426,9 +479,9 @@ void echoWavBuff(std::uint8_t* samples, std::size_t length, int nEcho)
 
 void volumeWavBuff(std::uint8_t* samples, std::size_t length, float volume)
 {
-    const float factor = 1.0f - (10.0f - volume) * 0.1f;
+    const double factor = 1.0 - (10.0 - double(volume)) * 0.1;
     for (std::size_t pos = length; pos-- > 0;)
-        samples[pos] = std::uint8_t(int((float(samples[pos]) - 128.0f) * factor + 128.0f));
+        samples[pos] = std::uint8_t(int((double(samples[pos]) - 128.0) * factor + 128.0));
 }
 
 void openWav()
@@ -801,8 +854,12 @@ int textOut(const char* text)
     // A text that queued nothing (no chunk, no unit, a single digit) ends speech at once,
     // so a caller polling isStop() is not kept waiting.
     TvWavData* q = g_res.queue.get();
-    if (g_state.errCode == 0 && q && q->idx() >= q->max() && !g_res.device && !g_state.delayTm)
-        closeProgram();
+    if (g_state.errCode == 0 && (!q || q->idx() >= q->max()) && !g_res.device && !g_state.delayTm) {
+        if (q)
+            closeProgram();
+        else if (platform::MessageWindow* speaker = g_res.hWndMain.data())
+            speaker->destroy();
+    }
     return g_state.errCode;
 }
 

@@ -81,6 +81,12 @@ TEST_F(ProfileFileTest, ReadsValuesAsTheProfileCallsDo)
         EXPECT_EQ(profileString(file, c.section, c.key, "dflt  ", c.buffer), c.expected);
     }
     EXPECT_EQ(profileString(m_dir.filePath("none.ini"), "S", "K", "d", 10), "d");
+
+    // WIN.INI lives in the registry store folder.
+    qputenv("MORVANE_HOME", m_dir.path().toUtf8());
+    ASSERT_TRUE(writeProfileString(winIniPath(), "TOVIN", "Directory32", "/opt/tovin/"));
+    EXPECT_EQ(winIniString("tovin", "DIRECTORY32"), "/opt/tovin/");
+    qunsetenv("MORVANE_HOME");
 }
 
 TEST_F(ProfileFileTest, IntegerReadTakesLeadingDigits)

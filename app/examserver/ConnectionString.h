@@ -1,0 +1,14 @@
+#pragma once
+// The current connection string: the database the exam operations use. One process-wide
+// text of at most 511 bytes (Big5); a longer text is cut there. Empty until the start-up
+// decodes the stored value; the server choice of the login replaces it. Each database
+// connection copies the value it finds when it is built.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr std::size_t kConnectionStringMax = 511;
+
+const std::string& currentConnectionString();
+void setCurrentConnectionString(std::string_view text);

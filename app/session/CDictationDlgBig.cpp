@@ -1,0 +1,5 @@
+#include "session/CDictationDlgBig.h"
+
+CDictationDlgBig::CDictationDlgBig(QWidget* parent)
+    : CDictationDlg(16, parent)
+{ }

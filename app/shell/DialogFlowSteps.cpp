@@ -1,0 +1,120 @@
+#include "shell/DialogFlowSteps.h"
+
+#include "platform/ui/MessageBox.h"
+#include "report/CReport.h"
+#include "session/CDictationDlg.h"
+#include "session/CDictationDlgBig.h"
+#include "setup/CLogin.h"
+#include "shell/CStartLogo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Closes a dialog with IDCANCEL once it has been shown.
+class CloseWhenShown : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* dialog = static_cast<QDialog*>(watched);
+            QTimer::singleShot(0, dialog, [dialog] { dialog->done(platform::IDCANCEL); });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+DialogFlowSettings DialogFlowSettings::fromEnvironment()
+{
+    DialogFlowSettings settings;
+    if (qEnvironmentVariableIntValue("VELLORA_NO_SPLASH_WAIT") != 0) {
+        settings.splashTitleTime = settings.splashClosingTime = std::chrono::milliseconds(0);
+    }
+    settings.exitAtSetup = qEnvironmentVariableIntValue("VELLORA_EXIT_AT_SETUP") != 0;
+    settings.updaterFolder = QCoreApplication::applicationDirPath();
+    return settings;
+}
+
+bool StartUpdater(const QString& folder)
+{
+    const QFileInfo updater(QDir(folder).filePath(QStringLiteral("MVUpdate")));
+    if (!updater.isFile() || !updater.isExecutable()) {
+        return false;
+    }
+    return QProcess::startDetached(updater.absoluteFilePath(), {});
+}
+
+DialogFlowSteps::DialogFlowSteps(DialogFlowSettings settings)
+    : m_settings(std::move(settings))
+{ }
+
+void DialogFlowSteps::showLoadFailure()
+{
+    platform::messageBox(QStringLiteral("程式載入資訊錯誤！！"), QStringLiteral("Vellora"),
+                         platform::MessageIcon::Exclamation, platform::MessageButtons::Ok);
+}
+
+void DialogFlowSteps::launchUpdater()
+{
+    StartUpdater(m_settings.updaterFolder);
+}
+
+void DialogFlowSteps::runSplash()
+{
+    CStartLogo splash(nullptr, m_settings.splashTitleTime, m_settings.splashClosingTime);
+    splash.m_bTimed = true;
+    splash.exec();
+}
+
+int DialogFlowSteps::screenWidth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+SetupOutcome DialogFlowSteps::runSetup()
+{
+    CLogin setup;
+    CloseWhenShown closer;
+    if (m_settings.exitAtSetup) {
+        setup.installEventFilter(&closer);
+    }
+    SetupOutcome outcome;
+    outcome.result = setup.exec();
+    outcome.serverTopicText = setup.ServerTopicText();
+    return outcome;
+}
+
+void DialogFlowSteps::runTestWindow(bool big, const std::optional<std::string>& examText)
+{
+    std::unique_ptr<CDictationDlg> window;
+    if (big) {
+        window = std::make_unique<CDictationDlgBig>();
+    } else {
+        window = std::make_unique<CDictationDlg>();
+    }
+    if (examText) {
+        window->SetExamText(*examText);
+    }
+    window->exec();
+}
+
+int DialogFlowSteps::runReport()
+{
+    CReport report;
+    return report.exec();
+}

@@ -1,0 +1,179 @@
+#include "platform/automation/Automation.h"
+
+#include "platform/Registry.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+TEST(Bstr, IsLengthPrefixedNulTerminatedUtf16)
+{
+    BSTR text = SysAllocString(u"中a");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 2u);
+    EXPECT_EQ(SysStringByteLen(text), 4u);
+    EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(text) - 4), 4u);
+    EXPECT_EQ(text[2], u'\0');
+    SysFreeString(text);
+
+    // An embedded NUL is part of the length.
+    const Bstr withNul(std::u16string_view(u"a\0b", 3));
+    EXPECT_EQ(withNul.length(), 3u);
+    EXPECT_EQ(SysAllocString(nullptr), nullptr);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+
+    const Bstr big5 = Bstr::fromCp950("\xA4\xA4\xA4\xE5");
+    EXPECT_EQ(big5.view(), u"中文");
+    EXPECT_EQ(big5.toCp950(), "\xA4\xA4\xA4\xE5");
+    Bstr copy = big5;
+    EXPECT_NE(copy.get(), big5.get());
+    EXPECT_EQ(copy.toUtf8(), "中文");
+}
+
+TEST(Variant, StandardCoercions)
+{
+    struct Case
+    {
+        Variant source;
+        VARTYPE type;
+        HRESULT hr;
+        QString text; // the result shown as text, when it succeeds
+    };
+    const Case cases[] = {
+        {Variant(42), VT_BSTR, S_OK, "42"},
+        {Variant(-7), VT_BSTR, S_OK, "-7"},
+        {Variant(QString(" 123 ")), VT_I4, S_OK, "123"},
+        {Variant(QString("12x")), VT_I4, DISP_E_TYPEMISMATCH, {}},
+        {Variant(QString("")), VT_I4, DISP_E_TYPEMISMATCH, {}},
+        {Variant(QString("70000")), VT_I2, DISP_E_OVERFLOW, {}},
+        {Variant(QString("4294967295")), VT_UI4, S_OK, "4294967295"},
+        {Variant(-1), VT_UI4, DISP_E_OVERFLOW, {}},
+        {Variant(true), VT_BSTR, S_OK, "-1"},
+        {Variant(true), VT_I4, S_OK, "-1"},
+        {Variant(5), VT_BOOL, S_OK, "-1"},
+        {Variant(QString("false")), VT_BOOL, S_OK, "0"},
+        {Variant(7), VT_INT, S_OK, "7"},
+        {Variant(), VT_I4, S_OK, "0"},
+        {Variant(), VT_BSTR, S_OK, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toQString().toStdString() + " -> " + std::to_string(c.type));
+        Variant result;
+        EXPECT_EQ(VariantChangeType(result.out(), &c.source, 0, c.type), c.hr);
+        if (c.hr == S_OK) {
+            EXPECT_EQ(result.vt, c.type);
+            EXPECT_EQ(result.toQString(), c.text);
+        } else {
+            EXPECT_EQ(result.vt, VT_EMPTY);
+        }
+    }
+    Variant null;
+    null.vt = VT_NULL;
+    Variant result;
+    EXPECT_EQ(VariantChangeType(result.out(), &null, 0, VT_I4), DISP_E_TYPEMISMATCH);
+}
+
+TEST(Variant, ByReferenceAndInPlaceCoercion)
+{
+    std::int32_t number = 99;
+    VARIANT byRef;
+    byRef.vt = VT_BYREF | VT_I4;
+    byRef.plVal = &number;
+    Variant text;
+    ASSERT_EQ(VariantChangeType(text.out(), &byRef, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(text.toQString(), "99");
+
+    // The same variant as source and destination: the old string is freed, not leaked twice.
+    Variant value(QString("31"));
+    ASSERT_EQ(value.changeType(VT_I4), S_OK);
+    EXPECT_EQ(value.vt, VT_I4);
+    EXPECT_EQ(value.lVal, 31);
+    Variant unchanged(QString("x"));
+    EXPECT_EQ(unchanged.changeType(VT_I4), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(unchanged.toQString(), "x");
+
+    Variant copy = unchanged;
+    EXPECT_NE(copy.bstrVal, unchanged.bstrVal);
+    Variant moved = std::move(copy);
+    EXPECT_EQ(copy.vt, VT_EMPTY);
+    EXPECT_EQ(moved.toQString(), "x");
+}
+
+TEST(Guid, TextFormRoundTripsAndBadTextIsRefused)
+{
+    const auto guid = guidFromString(u"{b45f1f15-4d1e-47cd-9810-69c335a329b2}");
+    ASSERT_TRUE(guid);
+    EXPECT_EQ(guid->Data1, 0xB45F1F15u);
+    EXPECT_EQ(guid->Data4[7], 0xB2);
+    EXPECT_EQ(guidToString(*guid), "{B45F1F15-4D1E-47CD-9810-69C335A329B2}");
+    for (const char16_t* bad :
+         {u"B45F1F15-4D1E-47CD-9810-69C335A329B2", u"{B45F1F15-4D1E-47CD-9810-69C335A329BZ}",
+          u"{B45F1F15-4D1E-47CD-981069C335A329B2}", u"{}", u""})
+        EXPECT_FALSE(guidFromString(bad)) << QString::fromUtf16(bad).toStdString();
+}
+
+class AutomationRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("MORVANE_HOME", m_home.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("MORVANE_HOME"); }
+
+    void setDefault(const QString& path, const QString& text)
+    {
+        RegistryKey key;
+        ASSERT_EQ(RegistryKey::create(Hive::ClassesRoot, path, key), RegStatus::Ok);
+        ASSERT_EQ(key.setString(QString(), text), RegStatus::Ok);
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(AutomationRegistryTest, ProgIdLookUpGoesThroughClassesRoot)
+{
+    setDefault("Good.Thing.1\\CLSID", "{11111111-2222-3333-4444-555555555555}");
+    setDefault("Broken.Thing\\CLSID", "not a class id");
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(u"good.thing.1", &clsid), S_OK);
+    EXPECT_EQ(guidToString(clsid), "{11111111-2222-3333-4444-555555555555}");
+    ASSERT_EQ(CLSIDFromString(u"Good.Thing.1", &clsid), S_OK);
+    EXPECT_EQ(CLSIDFromString(u"{11111111-2222-3333-4444-55555555555}", &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(CLSIDFromProgID(u"Broken.Thing", &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(CLSIDFromProgID(u"Missing.Thing", &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(clsid, GUID_NULL);
+}
+
+TEST_F(AutomationRegistryTest, CreationFailuresAreReported)
+{
+    const CLSID unknown = *guidFromString(u"{11111111-2222-3333-4444-555555555555}");
+    const CLSID badModule = *guidFromString(u"{22222222-2222-3333-4444-555555555555}");
+    const CLSID notAServer = *guidFromString(u"{33333333-2222-3333-4444-555555555555}");
+    setDefault("CLSID\\" + guidToString(badModule) + "\\InprocServer32", m_home.filePath("missing.so"));
+    setDefault("CLSID\\" + guidToString(notAServer) + "\\InprocServer32",
+               QStringLiteral(VELLORA_BIN_DIR "/libvellora-platform.so"));
+
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.putVoid()),
+              CO_E_NOTINITIALIZED);
+    ASSERT_EQ(CoInitialize(), S_OK);
+    EXPECT_EQ(CoInitialize(), S_FALSE);
+    CoUninitialize();
+    EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.putVoid()),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(badModule, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.putVoid()),
+              HRESULT_MOD_NOT_FOUND);
+    EXPECT_TRUE(automationErrorText().contains("missing.so")) << automationErrorText().toStdString();
+    EXPECT_EQ(CoCreateInstance(notAServer, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.putVoid()),
+              HRESULT_PROC_NOT_FOUND);
+    EXPECT_FALSE(object);
+    CoUninitialize();
+}
+
+} // namespace

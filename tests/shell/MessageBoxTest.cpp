@@ -1,0 +1,101 @@
+#include "platform/ui/MessageBox.h"
+
+#include "QtApp.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Presses the button with `text` of the message box that is about to open.
+void pressWhenShown(const QString& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) != QMessageBox::InvalidRole && button->text().remove('&') == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
+}
+
+} // namespace
+
+TEST(MessageBox, ScriptRecordsWhatWasShownAndAnswersInTurn)
+{
+    ScriptedMessageBoxes script;
+    script.queueAnswer(IDNO);
+    EXPECT_EQ(messageBox("first", "Vellora", MessageIcon::Exclamation, MessageButtons::YesNo), IDNO);
+    // Once the queue is empty the default (first) button answers.
+    EXPECT_EQ(messageBox("second", "Vellora", MessageIcon::Question, MessageButtons::YesNoCancel), IDYES);
+    EXPECT_EQ(messageBox("third"), IDOK);
+
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].caption, "Vellora");
+    EXPECT_EQ(script.shown()[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(script.shown()[0].buttons, MessageButtons::YesNo);
+    // A box without caption carries the program's file name.
+    EXPECT_EQ(script.shown()[2].caption, "shell-dialog-tests");
+    EXPECT_EQ(script.texts(), (QStringList {"first", "second", "third"}));
+}
+
+TEST(MessageBox, InnerScriptAnswersUntilItEnds)
+{
+    ScriptedMessageBoxes outer;
+    {
+        ScriptedMessageBoxes inner;
+        messageBox("inner");
+        EXPECT_EQ(inner.texts(), QStringList {"inner"});
+    }
+    messageBox("outer");
+    EXPECT_EQ(outer.texts(), QStringList {"outer"});
+}
+
+TEST(MessageBox, RealBoxReturnsThePressedButtonWithCaptionAndIcon)
+{
+    struct Case
+    {
+        MessageButtons buttons;
+        QString press;
+        int result;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, "OK", IDOK},
+        {MessageButtons::OkCancel, "Cancel", IDCANCEL},
+        {MessageButtons::YesNo, "No", IDNO},
+        {MessageButtons::YesNoCancel, "Yes", IDYES},
+        {MessageButtons::RetryCancel, "Retry", IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press.toStdString());
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                icon = box->icon();
+            }
+        });
+        pressWhenShown(c.press);
+        EXPECT_EQ(messageBox("text", "Vellora", MessageIcon::Exclamation, c.buttons), c.result);
+        EXPECT_EQ(caption, "Vellora");
+        EXPECT_EQ(icon, QMessageBox::Warning);
+    }
+}
+
+TEST(MessageBox, ClosingARealBoxCountsAsItsCancelButton)
+{
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(messageBox("text", "Vellora", MessageIcon::Question, MessageButtons::YesNoCancel), IDCANCEL);
+}

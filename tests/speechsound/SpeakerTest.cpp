@@ -1,0 +1,296 @@
+#include "SoundFixture.h"
+#include "platform/Registry.h"
+#include "speech/winmain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Samples = std::vector<std::uint8_t>;
+
+Samples run(std::uint8_t value, int count)
+{
+    return Samples(std::size_t(count), value);
+}
+
+Samples concat(std::initializer_list<Samples> parts)
+{
+    Samples all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Samples syllable(char letter, int extra = 0)
+{
+    return run(soundtest::recordingValue(letter), soundtest::recordingLength(letter) + extra);
+}
+
+const Samples gap = run(128, 2992);
+
+// Speaks through the WAV-file backend with the fixture's voice files, as the test window
+// drives the engine: set-up calls, textOut, polling isStop, break.
+class SpeakerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { soundtest::ensureApplication(); }
+
+    void SetUp() override
+    {
+        qputenv("MORVANE_HOME", dir.filePath(QStringLiteral("registry")).toUtf8());
+        speech::resetEngineForTests();
+        soundtest::installNotationPipeline();
+        dataDir = dir.path().toStdString() + "/";
+        soundtest::writeVoiceFiles(dataDir);
+        speech::setPath(dataDir.c_str());
+        wavPath = dataDir + "speech.wav";
+        useWaveOut("file:" + wavPath + ",fast");
+        messages.clear();
+        speech::setMessageBoxSink([this](const QString& text, const QString&) { messages.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        speech::breakSpeech();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        speech::setMessageBoxSink(nullptr);
+        qunsetenv("TVSPEECH_WAVEOUT");
+        speech::resetEngineForTests();
+        qunsetenv("MORVANE_HOME");
+    }
+
+    static void useWaveOut(const std::string& value)
+    {
+        qputenv("TVSPEECH_WAVEOUT", QByteArray::fromStdString(value));
+    }
+    Samples spoken() const { return soundtest::wavSamples(wavPath); }
+
+    QTemporaryDir dir;
+    std::string dataDir;
+    std::string wavPath;
+    std::vector<QString> messages;
+};
+
+TEST_F(SpeakerTest, SpeaksASentenceAndReportsTheEndThroughIsStop)
+{
+    EXPECT_EQ(speech::isStop(), 1);
+    ASSERT_EQ(speech::textOut("abc"), 0);
+    EXPECT_EQ(speech::isStop(), 0);
+    EXPECT_TRUE(speech::hasSpeakingWindow());
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_FALSE(speech::hasSpeakingWindow());
+    EXPECT_EQ(spoken(), concat({syllable('a'), gap, syllable('b'), gap, syllable('c'), gap}));
+}
+
+TEST_F(SpeakerTest, VoiceTypeSelectsTheRecordings)
+{
+    speech::setVoiceType('w');
+    ASSERT_EQ(speech::textOut("d"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), syllable('d', 1));
+}
+
+TEST_F(SpeakerTest, SpeedCutsMainRecordingsButPlaysCustomSoundsWhole)
+{
+    speech::setPercentOfWavLen(58);
+    ASSERT_EQ(speech::textOut("ax"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    Samples custom = run(soundtest::CustomValue, soundtest::CustomLength);
+    custom.back() = 128;
+    // The first unit is followed by a custom sound (code 0): no gaps in this block.
+    EXPECT_EQ(spoken(), concat({run(soundtest::recordingValue('a'), 580), custom}));
+}
+
+TEST_F(SpeakerTest, FortySyllablesPlayAsBlocksOfThirtyAndTen)
+{
+    const std::string text(40, 'e');
+    ASSERT_EQ(speech::textOut(text.c_str()), 0);
+    ASSERT_NE(speech::speechQueue(), nullptr);
+    EXPECT_EQ(speech::speechQueue()->idx(), 30);
+    EXPECT_EQ(speech::speechQueue()->max(), 40);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    Samples expected;
+    for (int i = 0; i < 40; ++i)
+        expected = concat({expected, syllable('e'), gap});
+    EXPECT_EQ(spoken(), expected);
+}
+
+TEST_F(SpeakerTest, APauseWithoutEchoIsTimedAndHeardAsSilence)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    // 400 ms pause with the default rest and rate: (400 × 80 / 80) × 2 + 60 = 860 ms.
+    EXPECT_GE(timer.elapsed(), 850);
+    const Samples all = spoken();
+    ASSERT_GT(all.size(), 2100u);
+    const std::size_t silence = all.size() - 1000 - 1100;
+    EXPECT_NEAR(double(silence), 0.86 * 11025, 0.1 * 11025);
+    EXPECT_EQ(Samples(all.begin(), all.begin() + 1000), syllable('a'));
+    EXPECT_EQ(Samples(all.end() - 1100, all.end()), syllable('b'));
+}
+
+TEST_F(SpeakerTest, WithEchoAPauseBecomesSilenceInsideTheBlock)
+{
+    speech::engine().nEcho = 3;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(speech::textOut(",a"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_LT(timer.elapsed(), 800);
+    EXPECT_EQ(spoken().size(), 270u + 1000u);
+}
+
+TEST_F(SpeakerTest, BreakDuringAPauseEndsSpeechAtOnceWithoutBurningTime)
+{
+    speech::engine().nRest = 200; // pause of (400 × 230 / 80) × 2 + 60 = 2360 ms
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    // The caller's own timer runs inside the engine's pause loop, as the test window's does.
+    std::clock_t cpuAtPause = 0;
+    qint64 wallAtPause = 0;
+    QTimer::singleShot(200, [&] {
+        cpuAtPause = std::clock();
+        wallAtPause = timer.elapsed();
+    });
+    QTimer::singleShot(700, [&] {
+        EXPECT_TRUE(speech::engine().delayTm) << "the pause should be running";
+        const double cpuMs = double(std::clock() - cpuAtPause) * 1000.0 / CLOCKS_PER_SEC;
+        EXPECT_LT(cpuMs, 0.2 * double(timer.elapsed() - wallAtPause)) << "the pause used the processor";
+        speech::breakSpeech();
+    });
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_FALSE(speech::engine().delayTm);
+    EXPECT_EQ(spoken(), syllable('a'));
+}
+
+TEST_F(SpeakerTest, TextsThatQueueNothingEndSpeechAtOnce)
+{
+    for (const char* text : {"qq", "", "7", "-!"}) {
+        EXPECT_EQ(speech::textOut(text), 0) << text;
+        EXPECT_EQ(speech::isStop(), 1) << text;
+        EXPECT_FALSE(speech::hasSpeakingWindow()) << text;
+    }
+    // Units missing from the index are skipped and the rest is spoken.
+    ASSERT_EQ(speech::textOut("qaq"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), syllable('a'));
+}
+
+TEST_F(SpeakerTest, ATextQueuedWhileABlockPlaysFollowsItOnTheSameStream)
+{
+    ASSERT_EQ(speech::textOut("ab"), 0);
+    ASSERT_EQ(speech::textOut("c"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), concat({syllable('a'), gap, syllable('b'), gap, syllable('c')}));
+}
+
+TEST_F(SpeakerTest, NoSoundDeviceGivesTheDeviceCodeAndBreakClearsIt)
+{
+    useWaveOut("none");
+    EXPECT_EQ(speech::textOut("abc"), speech::ErrDeviceId);
+    speech::showLastError(speech::ErrDeviceId);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], speech::getAppTxt(207, 2));
+    speech::breakSpeech();
+    EXPECT_EQ(speech::isStop(), 1);
+    EXPECT_FALSE(speech::hasSpeakingWindow());
+}
+
+TEST_F(SpeakerTest, MissingOrDamagedVoiceFilesGiveTheirCodes)
+{
+    namespace fs = std::filesystem;
+    const std::string spktab = dataDir + "SPKTAB/";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"main index missing", [&] { fs::remove(spktab + "OKMAIN.NDX"); }, speech::ErrMainIndexOpen},
+        {"custom index missing", [&] { fs::remove(spktab + "CUSTOM.NDX"); }, speech::ErrCustomIndexOpen},
+        {"main data missing", [&] { fs::remove(spktab + "OKMAIN.WAV"); }, speech::ErrMainDataOpen},
+        {"custom data missing", [&] { fs::remove(spktab + "CUSTOM.WAV"); }, speech::ErrCustomDataOpen},
+        {"main data truncated", [&] { fs::resize_file(spktab + "OKMAIN.WAV", 500); },
+         speech::ErrMainDataOpen},
+        {"main index unsorted",
+         [&] {
+             std::fstream ndx(spktab + "OKMAIN.NDX", std::ios::in | std::ios::out | std::ios::binary);
+             ndx.write("zzzzzz", 6);
+         },
+         speech::ErrIndexRead},
+    };
+    for (const Case& c : cases) {
+        soundtest::writeVoiceFiles(dataDir);
+        c.damage();
+        EXPECT_EQ(speech::textOut("a"), c.code) << c.what;
+        EXPECT_EQ(speech::isStop(), 1) << c.what;
+        // The window stays; with the files repaired the next text loads and speaks.
+        soundtest::writeVoiceFiles(dataDir);
+        EXPECT_EQ(speech::textOut("a"), 0) << c.what;
+        ASSERT_TRUE(soundtest::waitForStop(5000)) << c.what;
+    }
+}
+
+TEST_F(SpeakerTest, ParamsAreStoredClampedAndTakeEffectWithTheNextWindow)
+{
+    speech::engine().nRest = 50;
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    speech::setParam(250, -5, 101);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::open(platform::Hive::CurrentUser,
+                                          QStringLiteral("Software\\Morvane\\TTS"),
+                                          platform::RegistryKey::Access::Read, key),
+              platform::RegStatus::Ok);
+    for (const auto& [name, value] : {std::pair {"nrest", "200"}, {"NFREQ", "0"}, {"Necho", "100"}}) {
+        platform::RegValue stored;
+        ASSERT_EQ(key.queryValue(QString::fromLatin1(name), stored), platform::RegStatus::Ok) << name;
+        EXPECT_EQ(stored.text, QString::fromLatin1(value)) << name;
+    }
+    // The running window keeps the values it was created with.
+    EXPECT_EQ(speech::engine().nRest, 50);
+    speech::breakSpeech();
+    ASSERT_EQ(speech::textOut("a"), 0);
+    EXPECT_EQ(speech::engine().nRest, 200);
+    EXPECT_EQ(speech::engine().nFreq, 0);
+    EXPECT_EQ(speech::engine().nEcho, 100);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    int rate = 0;
+    soundtest::wavSamples(wavPath, &rate);
+    EXPECT_EQ(rate, 3725);
+}
+
+TEST_F(SpeakerTest, SetUpCallsClampTheirValues)
+{
+    struct Case
+    {
+        int in;
+        float volume;
+    };
+    for (const Case& c : {Case {0, 1.0f}, Case {-5, 1.0f}, Case {25, 10.0f}, Case {7, 7.0f}}) {
+        speech::setVolume(c.in);
+        EXPECT_EQ(speech::engine().volume, c.volume) << c.in;
+    }
+    speech::setPercentOfWavLen(75);
+    EXPECT_DOUBLE_EQ(speech::engine().percentOfWavLen, 0.75);
+    speech::setPath("/data/");
+    char buffer[260];
+    speech::getPath(buffer);
+    EXPECT_STREQ(buffer, "/data/");
+    speech::setPath("/data");
+    speech::getPath(buffer);
+    EXPECT_STREQ(buffer, "/data/");
+}
+
+} // namespace
