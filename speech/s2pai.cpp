@@ -742,17 +742,27 @@ void analysisIntegrator::addScoreTo(int pos, int len, const uint16_t* codes, uin
         addTo(v.score, weight);
         return;
     }
-    if (fixed)
-        return;
+    if (!fixed)
+        createCandidate(pos, len, codes, len == 1 ? 6 : 8, len == 1 ? 0 : 8, weight);
+}
+
+int analysisIntegrator::createCandidate(int pos, int len, const uint16_t* codes, int lFreq, int rFreq,
+                                        int score)
+{
+    if (pos < 0 || len < 1 || len > 4 || pos + len > auTotal)
+        return -1;
     for (int k = 0; k < len; ++k)
         if (!isChineseAt(pos + k))
-            return;
+            return -1;
     vocaIndexInfo created;
     std::copy(codes, codes + len, created.pcode);
     created.len = static_cast<uint8_t>(len);
-    created.lFreq = len == 1 ? 6 : 8;
-    created.rFreq = len == 1 ? 0 : 8;
+    created.lFreq = static_cast<uint8_t>(std::clamp(lFreq, 0, 255));
+    created.rFreq = static_cast<uint8_t>(std::clamp(rFreq, 0, 255));
     created.dict = 3;
-    if (insert(pos, created))
-        addTo(voc(au[static_cast<std::size_t>(pos)].splink).score, weight);
+    if (!insert(pos, created))
+        return -1;
+    const int index = au[static_cast<std::size_t>(pos)].splink;
+    voc(index).score = static_cast<uint8_t>(std::clamp(score, 0, 255));
+    return index;
 }

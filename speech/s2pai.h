@@ -63,6 +63,9 @@ public:
     // branches to sema, when sema is non-zero) gains weight; without one, and unless the
     // vote is fixed, a new candidate with these codes is created.
     void addScoreTo(int pos, int len, const uint16_t* codes, uint8_t sema, int weight, bool fixed);
+    // A candidate made by a rule vote (rule-made, valid, one default sense); its index or
+    // -1 when the position cannot hold it or the store is full.
+    int createCandidate(int pos, int len, const uint16_t* codes, int lFreq, int rFreq, int score);
     const voiceUnit& voice(int index) const { return vu[static_cast<std::size_t>(index)]; }
     int voiceCount() const { return vuTotal; }
 

@@ -7,6 +7,7 @@
 #define VELLORA_SPEECH_S2PBASE_H
 
 #include "speech/conversionTables.h"
+#include "speech/gnrule.h"
 
 #include <array>
 #include <cstddef>
@@ -46,18 +47,7 @@ enum camnCategory
     CategoryCount
 };
 
-struct semnGnRuleIndex
-{
-    std::uint8_t csCode = 0;
-    std::uint8_t length = 0;
-    std::uint16_t ruleID = 0;
-};
-
-struct rulePointer
-{
-    std::int16_t runRulePos = -1;
-    std::uint8_t sectNum = 0;
-};
+// semnGnRuleIndex and rulePointer are the general rules' records (speech/gnrule.h).
 
 // A parsed user dictionary line.
 struct userDictLine

@@ -83,16 +83,10 @@ SpeechPipeline defaultPipeline()
 
 [[maybe_unused]] int convertWithTables(std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2)
 {
-    setPhObj sPh;
-    analysisNumInSentence(chunk, sPh, voiceOfNum2);
     std::vector<voiceUnit> units(static_cast<std::size_t>(MaxUnitsPerChunk));
-    std::vector<std::uint8_t> vind(static_cast<std::size_t>(MaxUnitsPerChunk), 0);
-    int count = getSentencePhon(chunk.c_str(), vind.data(), units.data(), MaxUnitsPerChunk);
-    count = std::min(count, std::min(max, MaxUnitsPerChunk));
+    const int count = convertChunk(cvtBase(), chunk, units.data(), std::min(max, MaxUnitsPerChunk), voiceOfNum2);
     if (count <= 0)
         return count;
-    sPh.work(chunk, vind.data(), vind.size(), units.data(), count);
-    combineVoc1(units.data(), count);
     std::memcpy(out, units.data(), std::size_t(count) * VoiceUnitBytes);
     return count;
 }
