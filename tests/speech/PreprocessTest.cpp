@@ -318,7 +318,8 @@ TEST(CombineVoc1, GroupsRunsBetweenBreaks)
     units[6].cut = voiceCut::first;
     units[7].cut = voiceCut::last;
     combineVoc1(units.data(), static_cast<int>(units.size()));
-    const int cuts[] = {voiceCut::first, voiceCut::last, voiceCut::none, voiceCut::last, voiceCut::none, voiceCut::none, voiceCut::first, voiceCut::last, voiceCut::last};
+    const int cuts[] = {voiceCut::first, voiceCut::last,  voiceCut::none, voiceCut::last, voiceCut::none,
+                        voiceCut::none,  voiceCut::first, voiceCut::last, voiceCut::last};
     for (std::size_t k = 0; k < units.size(); ++k)
         EXPECT_EQ(units[k].cut, cuts[k]) << k;
     EXPECT_EQ(phoneticCode::tone(units[0].pcode), 1); // third tone before third tone
