@@ -16,7 +16,8 @@ constexpr uint16_t kComma = 0xA141, kIdeoComma = 0xA142, kPeriod = 0xA143, kDot 
 constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB, kZero = 0xB973,
                    kPoint = 0xC249, kCircleZero = 0xA1B3, kCapitalThree = 0xB0D1, kCapitalSix = 0xB3B0,
                    kCapitalOne = 0xB3FC, kFullOne = 0xA2B0, kGe = 0xADD3, kShi = 0xAEC9, kShiIs = 0xAC4F,
-                   kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF;
+                   kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
+                   kFirstDays = 0xAAEC;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -617,18 +618,31 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
         }
         if (c != kOne)
             continue;
+        const uint16_t before
+            = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
         const int start = wordStart[static_cast<std::size_t>(pos)];
-        if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1)
-            continue; // the word's own reading
-        if (pos > 0 && isChineseAt(pos - 1)) {
-            const uint16_t before = big5Value(au[static_cast<std::size_t>(pos - 1)].b5code);
-            if (before == kOne || before == kZhi)
-                continue; // 一一, 之一
+        if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
+            // The word's own reading, unless the word only continues a number or an
+            // ordinal before it (七十 + 一條, 第 + 一次): then 一 is the digit.
+            if (start == pos && (among(kChNum, before) || before == kOrdinal)) {
+                const uint16_t plain = tab->b52pcode(storedForm(kOne));
+                if (plain != 0)
+                    vu[static_cast<std::size_t>(v)].pcode = plain;
+            }
+            continue;
         }
+        // 一一, 之一, and the digit of a date or an ordinal (一月一日, 第一, 初一).
+        if (before == kOne || before == kZhi || before == kMonth || before == kOrdinal
+            || before == kFirstDays)
+            continue;
         if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
             continue;
         const uint16_t next = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
-        if (next == kGe || next == kTen || next == kOne || next == kShi || next == kShiIs || next < 0xA440)
+        if (next == kGe || next == kTen || next == kOne || next == kShi || next == kShiIs || next == kMonth
+            || next < 0xA440)
+            continue;
+        // A verb doubled around 一 (等一等, 看一看) keeps the plain 一.
+        if (next == before)
             continue;
         setFreqDependOnNext(v);
     }
