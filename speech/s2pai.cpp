@@ -620,29 +620,29 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             continue;
         const uint16_t before
             = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
+        const uint16_t after = pos + 1 < auTotal && isChineseAt(pos + 1)
+            ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
+            : 0;
+        // 一 as the digit of a date (三月一日) or an ordinal (第一, 初一), or between a
+        // doubled verb (等一等, 看一看), whatever words the tables made there.
+        const bool dateDay = before == kMonth && pos >= 2 && isNumeralPosition(pos - 2);
+        const bool plainDigit
+            = dateDay || before == kOrdinal || before == kFirstDays || (before != 0 && before == after);
         const int start = wordStart[static_cast<std::size_t>(pos)];
         if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
-            // The word's own reading, unless the word only continues a number or an
-            // ordinal before it (七十 + 一條, 第 + 一次): then 一 is the digit.
-            if (start == pos && (among(kChNum, before) || before == kOrdinal)) {
+            // The word's own reading, unless the word continues a number before it
+            // (七十 + 一條) or 一 is a plain digit as above: then 一 is read plain.
+            if ((start == pos && among(kChNum, before)) || plainDigit) {
                 const uint16_t plain = tab->b52pcode(storedForm(kOne));
                 if (plain != 0)
                     vu[static_cast<std::size_t>(v)].pcode = plain;
             }
             continue;
         }
-        // 一一, 之一, and the digit of a date or an ordinal (一月一日, 第一, 初一).
-        if (before == kOne || before == kZhi || before == kMonth || before == kOrdinal
-            || before == kFirstDays)
-            continue;
-        if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
-            continue;
-        const uint16_t next = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
-        if (next == kGe || next == kTen || next == kOne || next == kShi || next == kShiIs || next == kMonth
-            || next < 0xA440)
-            continue;
-        // A verb doubled around 一 (等一等, 看一看) keeps the plain 一.
-        if (next == before)
+        if (before == kOne || before == kZhi || plainDigit || after == 0)
+            continue; // 一一, 之一, the plain digit, or nothing read after it
+        if (after == kGe || after == kTen || after == kOne || after == kShi || after == kShiIs
+            || after == kMonth || after < 0xA440)
             continue;
         setFreqDependOnNext(v);
     }

@@ -73,7 +73,25 @@ public:
     bool senseValid(int candidate, int sense) const override { return senseOf(candidate, sense).valid; }
     int senseSema(int candidate, int sense) const override { return senseOf(candidate, sense).sema; }
 
-    void addCandidateScore(int candidate, int weight) override { add(e.voc(candidate).score, weight); }
+    // A character pattern matches a word by its characters, whatever its reading: every
+    // reading of the word gains the vote, so a rule about a neighbour's presence does not
+    // choose among the neighbour's own readings.
+    void addCandidateScore(int candidate, int weight) override
+    {
+        const int len = e.voc(candidate).len;
+        for (int pos = 0; pos < e.unitCount(); ++pos) {
+            bool here = false;
+            for (int c = e.firstCandidate(pos); c >= 0 && !here; c = e.voc(c).next)
+                here = c == candidate;
+            if (!here)
+                continue;
+            for (int c = e.firstCandidate(pos); c >= 0; c = e.voc(c).next)
+                if (c == candidate || (e.voc(c).valid && e.voc(c).len == len))
+                    add(e.voc(c).score, weight);
+            return;
+        }
+        add(e.voc(candidate).score, weight);
+    }
     void addSenseScore(int candidate, int sense, int weight) override
     {
         add(e.rule(e.voc(candidate).rcInd + sense).score, weight);
