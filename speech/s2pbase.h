@@ -7,6 +7,7 @@
 #define VELLORA_SPEECH_S2PBASE_H
 
 #include "speech/conversionTables.h"
+#include "speech/gnrule.h"
 
 #include <array>
 #include <cstddef>
@@ -45,6 +46,8 @@ enum camnCategory
     SemaName,
     CategoryCount
 };
+
+// semnGnRuleIndex and rulePointer are the general rules' records (speech/gnrule.h).
 
 // A parsed user dictionary line.
 struct userDictLine

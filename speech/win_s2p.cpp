@@ -1,5 +1,7 @@
 #include "speech/win_s2p.h"
 
+#include "speech/tableRuleRunner.h"
+
 #include "speech/pcodex/pcodex.h"
 #include "speech/s2pairun.h"
 #include "speech/winmain.h"
@@ -103,7 +105,8 @@ std::string format(const std::string& pattern, std::initializer_list<std::string
     return out;
 }
 
-ruleRunner* s2pRules = nullptr;
+// The rules stored with the tables run unless a caller sets others.
+ruleRunner* s2pRules = &tableRules();
 
 } // namespace
 

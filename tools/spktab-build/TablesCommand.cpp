@@ -2,6 +2,7 @@
 #include "tools/spktab-build/ChewingDictionary.h"
 #include "tools/spktab-build/Commands.h"
 #include "tools/spktab-build/ReadingTables.h"
+#include "tools/spktab-build/RuleSource.h"
 #include "tools/spktab-build/TableWriter.h"
 #include "tools/spktab-build/UnihanReadings.h"
 
@@ -15,11 +16,13 @@ namespace spktab {
 
 void printTablesHelp()
 {
-    std::printf("  tables --out DIR [--chewing DIR] [--unihan FILE] [--stamp N]\n"
+    std::printf("  tables --out DIR [--chewing DIR] [--unihan FILE] [--rules FILE] [--stamp N]\n"
                 "                 write S2P.TAB, B2P.TAB, CAMN.TAB and ENV.TAB into DIR from the\n"
                 "                 zhuyin dictionary (index_tree.dat and dictionary.dat in the\n"
                 "                 --chewing folder, default /usr/share/libchewing) and the Unihan\n"
                 "                 readings (default /usr/share/unicode/Unihan_Readings.txt.bz2);\n"
+                "                 --rules adds the senses and reading rules of a rule source\n"
+                "                 (UTF-8, the syntax of speech/README.md);\n"
                 "                 --stamp sets the creation stamp (default SOURCE_DATE_EPOCH or now)\n");
 }
 
@@ -28,6 +31,7 @@ int runTablesCommand(int argc, char** argv)
     std::string out;
     std::string chewing = "/usr/share/libchewing";
     std::string unihan = "/usr/share/unicode/Unihan_Readings.txt.bz2";
+    std::string rulesPath;
     std::uint32_t stamp = static_cast<std::uint32_t>(std::time(nullptr));
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
         stamp = static_cast<std::uint32_t>(std::strtoul(epoch, nullptr, 10));
@@ -43,6 +47,8 @@ int runTablesCommand(int argc, char** argv)
             chewing = argv[++i];
         } else if (arg == "--unihan" && hasValue) {
             unihan = argv[++i];
+        } else if (arg == "--rules" && hasValue) {
+            rulesPath = argv[++i];
         } else if (arg == "--stamp" && hasValue) {
             char* end = nullptr;
             stamp = static_cast<std::uint32_t>(std::strtoul(argv[++i], &end, 10));
@@ -76,7 +82,8 @@ int runTablesCommand(int argc, char** argv)
     TableSet set;
     TableBytes bytes;
     WriteReport written;
-    if (!builder.addDictionary(phrases, mandarin, error) || !builder.finish(stamp, set, error)
+    if (!builder.addDictionary(phrases, mandarin, error)
+        || (!rulesPath.empty() && !addRuleSource(builder, rulesPath, error)) || !builder.finish(stamp, set, error)
         || !writeTables(set, bytes, written, error) || !saveTables(bytes, out, error)) {
         std::fprintf(stderr, "spktab-build tables: %s\n", error.c_str());
         return 1;
