@@ -69,7 +69,7 @@ std::string readDirectory32()
 {
     if (auto dir = readString(platform::Hive::LocalMachine, TovinKey, "Directory32"); dir && !dir->empty())
         return *dir;
-    return platform::profileString(platform::winIniPath(), "TOVIN", "Directory32", "", 261);
+    return platform::winIniString("TOVIN", "Directory32", "", 261);
 }
 
 } // namespace speech

@@ -2,20 +2,16 @@
 
 #include "platform/MessageWindow.h"
 #include "platform/WaveOut.h"
+#include "platform/ui/MessageBox.h"
 #include "speech/EngineSettings.h"
 #include "speech/pcodex/pcodex.h"
 #include "speech/s2pairun.h"
 #include "speech/s2pwd.h"
 #include "speech/voiceUnit.h"
-
-#if __has_include("speech/win_s2p.h")
 #include "speech/win_s2p.h"
-#define SPEECH_HAVE_TABLE_LOADER 1
-#endif
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
 #include <cstring>
@@ -58,43 +54,30 @@ static_assert(sizeof(voiceUnit) == VoiceUnitBytes);
 // The engine's own text path: preprocessing cuts the text into chunks; each chunk is
 // rewritten (numbers, annotations), converted into voice units over the loaded tables,
 // given its special readings and grouped.
-[[maybe_unused]] int convertWithTables(std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2);
-
 SpeechPipeline defaultPipeline()
 {
     SpeechPipeline pipeline;
     pipeline.cutText = [](std::string_view text, const std::function<int(std::string&)>& playChunk) {
         openLine(text, playChunk);
     };
-#ifdef SPEECH_HAVE_TABLE_LOADER
     pipeline.loadTables = [](const std::string& dataDir, const std::string& userDictionary) {
         return int(installS2p(userDictionary.empty() ? nullptr : userDictionary.c_str(), dataDir));
     };
     pipeline.unloadTables = [] { uninstallS2p(); };
-    pipeline.convertChunk = convertWithTables;
-#endif
+    pipeline.convertChunk = [](std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2) {
+        std::vector<voiceUnit> units(static_cast<std::size_t>(MaxUnitsPerChunk));
+        const int count
+            = convertChunk(cvtBase(), chunk, units.data(), std::min(max, MaxUnitsPerChunk), voiceOfNum2);
+        if (count > 0)
+            std::memcpy(out, units.data(), std::size_t(count) * VoiceUnitBytes);
+        return count;
+    };
     pipeline.codeToZhuyin = [](std::uint16_t code) {
         char text[PCODEX_TEXT_MAX] = {};
         _pcode2str14(code, text);
         return std::string(text);
     };
     return pipeline;
-}
-
-[[maybe_unused]] int convertWithTables(std::string& chunk, std::uint8_t* out, int max, long voiceOfNum2)
-{
-    setPhObj sPh;
-    analysisNumInSentence(chunk, sPh, voiceOfNum2);
-    std::vector<voiceUnit> units(static_cast<std::size_t>(MaxUnitsPerChunk));
-    std::vector<std::uint8_t> vind(static_cast<std::size_t>(MaxUnitsPerChunk), 0);
-    int count = getSentencePhon(chunk.c_str(), vind.data(), static_cast<int>(vind.size()), units.data(), MaxUnitsPerChunk);
-    count = std::min(count, std::min(max, MaxUnitsPerChunk));
-    if (count <= 0)
-        return count;
-    sPh.work(chunk, vind.data(), vind.size(), units.data(), count);
-    combineVoc1(units.data(), count);
-    std::memcpy(out, units.data(), std::size_t(count) * VoiceUnitBytes);
-    return count;
 }
 
 EngineState g_state;
@@ -184,8 +167,7 @@ void showEngineMessage(const QString& text)
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
-        box.exec();
+        platform::messageBox(text, title, platform::MessageIcon::None, platform::MessageButtons::Ok);
         return;
     }
     // Without a widget application (command-line tools) the message goes to standard error.

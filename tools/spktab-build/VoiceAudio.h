@@ -1,0 +1,47 @@
+#pragma once
+// Sound processing of the voice builder: decoding, resampling, trimming, loudness, and
+// the conversion to the engine's 8-bit unsigned samples.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace spktab {
+
+constexpr int VoiceRate = 11025;
+
+struct Sound
+{
+    std::vector<float> samples; // mono, -1 … 1
+    int rate = VoiceRate;
+};
+
+// Decodes an Ogg Vorbis file (channels mixed down); false with `error` set on failure.
+bool decodeOgg(const std::string& path, Sound& sound, std::string& error);
+// Reads a 16-bit PCM WAV file (as espeak-ng writes it).
+bool readWav16(const std::string& path, Sound& sound, std::string& error);
+
+// Band-limited resampling to `rate`.
+Sound resample(const Sound& in, int rate);
+
+// Cuts leading and trailing silence (below -35 dB of the loudest 5 ms frame), keeping
+// `marginMs` before and after the voice, with short fades so the cut makes no click.
+void trimSilence(Sound& sound, int marginMs = 8);
+
+// RMS level in dBFS of the voiced frames (those within 30 dB of the loudest).
+double voicedLevelDb(const Sound& sound);
+// Scales to `targetDb` voiced level; the gain is lowered when the peak would pass `maxPeak`.
+void normaliseLoudness(Sound& sound, double targetDb, double maxPeak = 0.97);
+
+// Neutral tone from a first tone: pitch lowered by `semitones` and cut to `lengthFactor`
+// of its length with a fade-out.
+Sound neutralFromFirstTone(const Sound& firstTone, double semitones = 2.0, double lengthFactor = 0.6);
+
+// The tone contour of a level (first) tone bent into another tone: the pitch follows a
+// curve in semitones over the syllable (tone: 1 rising, 2 dipping, 3 falling).
+Sound bendFirstToneInto(const Sound& firstTone, int tone);
+
+// 8-bit unsigned samples, 128 = silence.
+std::vector<std::uint8_t> toUnsigned8(const Sound& sound);
+
+} // namespace spktab

@@ -1,0 +1,346 @@
+#include "tools/spktab-build/VoiceBuilder.h"
+
+#include "speech/winmain.h"
+#include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceSyllables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace spktab {
+
+namespace {
+
+enum class Origin
+{
+    Recorded,
+    OtherTone,
+    Synthesised,
+    Missing,
+};
+
+struct Made
+{
+    std::vector<std::uint8_t> samples;
+    Origin origin = Origin::Missing;
+    std::string error;
+};
+
+Sound finish(Sound sound, double targetDb)
+{
+    sound = resample(sound, VoiceRate);
+    trimSilence(sound);
+    normaliseLoudness(sound, targetDb);
+    return sound;
+}
+
+bool recordingOf(const std::string& path, double targetDb, Sound& out, std::string& error)
+{
+    Sound raw;
+    if (!decodeOgg(path, raw, error))
+        return false;
+    out = finish(raw, targetDb);
+    if (out.samples.empty()) {
+        error = "silent recording " + path;
+        return false;
+    }
+    return true;
+}
+
+bool synthesise(const VoiceBuildOptions& options, bool female, std::uint16_t code, const std::string& workDir,
+                Sound& out, std::string& error)
+{
+    if (options.espeak.empty())
+        return false;
+    const QString wav = QDir(QString::fromStdString(workDir))
+                            .filePath(QStringLiteral("s%1%2.wav").arg(code).arg(female ? 'w' : 'm'));
+    QProcess espeak;
+    espeak.start(QString::fromStdString(options.espeak),
+                 {QStringLiteral("-v"),
+                  female ? QStringLiteral("cmn-latn-pinyin+f2") : QStringLiteral("cmn-latn-pinyin"),
+                  QStringLiteral("-s"), QStringLiteral("140"), QStringLiteral("-w"), wav,
+                  QString::fromStdString(pinyinOf(code))});
+    if (!espeak.waitForFinished(20000) || espeak.exitStatus() != QProcess::NormalExit
+        || espeak.exitCode() != 0) {
+        error = "espeak-ng failed for " + pinyinOf(code);
+        return false;
+    }
+    Sound raw;
+    if (!readWav16(wav.toStdString(), raw, error))
+        return false;
+    out = finish(raw, options.targetDb);
+    return !out.samples.empty();
+}
+
+// The tones to borrow from when a syllable lacks one: the nearest in shape first.
+std::vector<int> borrowOrder(int tone)
+{
+    switch (tone) {
+        case 0:
+            return {1, 3, 2, 4};
+        case 1:
+            return {0, 2, 3, 4};
+        case 2:
+            return {1, 0, 3, 4};
+        case 3:
+            return {0, 1, 2, 4};
+        default:
+            return {0, 1, 3, 2};
+    }
+}
+
+Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
+                  bool female, std::uint16_t code, const std::string& workDir)
+{
+    Made made;
+    auto pathOf = [&](std::uint16_t c) -> std::string {
+        const auto it = sources.find(c);
+        if (it == sources.end())
+            return {};
+        return female ? it->second.female : it->second.male;
+    };
+    Sound sound;
+    if (const std::string own = pathOf(code); !own.empty()) {
+        if (recordingOf(own, options.targetDb, sound, made.error)) {
+            made.samples = toUnsigned8(sound);
+            made.origin = Origin::Recorded;
+            return made;
+        }
+    }
+    const int tone = code & 7;
+    const auto base = std::uint16_t(code & ~7u);
+    for (int other : borrowOrder(tone)) {
+        const std::string path = pathOf(std::uint16_t(base | unsigned(other)));
+        if (path.empty() || !recordingOf(path, options.targetDb, sound, made.error))
+            continue;
+        if (tone == 4 && other == 0) {
+            // The neutral tone is the first tone said shorter and lower.
+            sound = neutralFromFirstTone(sound);
+            normaliseLoudness(sound, options.targetDb);
+        } else if (other == 0) {
+            // A level tone bent into the contour of the missing tone.
+            sound = bendFirstToneInto(sound, tone);
+            normaliseLoudness(sound, options.targetDb);
+        }
+        made.samples = toUnsigned8(sound);
+        made.origin = Origin::OtherTone;
+        return made;
+    }
+    if (synthesise(options, female, code, workDir, sound, made.error)) {
+        made.samples = toUnsigned8(sound);
+        made.origin = Origin::Synthesised;
+        return made;
+    }
+    if (made.error.empty())
+        made.error = "no recording";
+    return made;
+}
+
+// A short tone with a soft attack and an exponential decay.
+std::vector<std::uint8_t> bell(double frequency, double seconds, double decay, double level)
+{
+    Sound sound;
+    sound.samples.resize(std::size_t(seconds * VoiceRate));
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        const double t = double(i) / VoiceRate;
+        const double attack = std::min(1.0, t / 0.005);
+        const double partials = std::sin(2 * std::numbers::pi * frequency * t)
+            + 0.3 * std::sin(2 * std::numbers::pi * 2.76 * frequency * t);
+        sound.samples[i] = float(level * attack * std::exp(-t * decay) * partials / 1.3);
+    }
+    return toUnsigned8(sound);
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> customSounds()
+{
+    return {
+        {"xding", bell(1320, 0.45, 9, 0.6)},
+        {"xdong", bell(660, 0.6, 6, 0.6)},
+        {"xbeep", bell(1000, 0.15, 2, 0.5)},
+    };
+}
+
+bool writeVoiceFiles(const std::string& indexPath, const std::string& dataPath,
+                     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records,
+                     std::string& error)
+{
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return std::strncmp(a.first.c_str(), b.first.c_str(), 6) < 0;
+    });
+    // The record count is read as a signed 16-bit number, the closing record included.
+    if (records.size() + 1 > 32767) {
+        error = "too many recordings for one index";
+        return false;
+    }
+    std::ofstream index(indexPath, std::ios::binary | std::ios::trunc);
+    std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
+    if (!index || !data) {
+        error = "cannot write " + indexPath + " or " + dataPath;
+        return false;
+    }
+    std::int64_t offset = 0;
+    auto writeRecord = [&](const std::string& key) {
+        char bytes[10] = {};
+        std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 6));
+        const auto value = std::int32_t(offset);
+        std::memcpy(bytes + 6, &value, 4);
+        index.write(bytes, 10);
+    };
+    for (const auto& [key, samples] : records) {
+        writeRecord(key);
+        data.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size()));
+        offset += std::int64_t(samples.size());
+        if (offset > INT32_MAX) {
+            error = "voice data too large";
+            return false;
+        }
+    }
+    // A closing record after every key: it only ends the last recording.
+    writeRecord("\x7f\x7f\x7f\x7f\x7f\x7f");
+    index.close();
+    data.close();
+    if (!index || !data) {
+        error = "cannot write " + indexPath + " or " + dataPath;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool writeNotice(const VoiceBuildOptions& options, const VoiceBuildReport& report, std::string& error)
+{
+    std::ofstream notice(options.outDir + "/NOTICE", std::ios::trunc);
+    notice << "Sources of the speech data in this folder\n"
+              "==========================================\n\n"
+              "OKMAIN.NDX and OKMAIN.WAV hold the syllable recordings of the speech engine,\n"
+              "converted to 8-bit unsigned mono at 11025 Hz with silence trimmed and loudness\n"
+              "evened out.\n\n"
+              "Male voice (m): the male per-syllable recordings of the Debian package gcin-voice\n"
+              "(files */3.ogg), Copyright 2014 Edward Der-Hua Liu, licensed GPL-3 or LGPL-3.\n\n"
+              "Female voice (w): the female per-syllable recordings of the Debian package\n"
+              "gcin-voice (files */5.ogg): voice actor Chu Lo (羅竺), recorded by the ChionMeilin\n"
+              "(徵音梅林) development committee recording group, licensed under the Creative\n"
+              "Commons Attribution 3.0 licence (CC-BY-3.0). The recordings were trimmed, resampled\n"
+              "and their loudness adjusted; missing tones were derived from other tones.\n\n"
+              "The set of syllables follows the phone index of the libchewing dictionary (Debian\n"
+              "package libchewing3-data, LGPL-2.1 or later).\n\n"
+              "Syllables without any recording were synthesised with espeak-ng (GPL-3 or later),\n"
+              "voice cmn-latn-pinyin.\n\n"
+           << "Syllables: " << report.required << " in each voice; male " << report.recorded[0]
+           << " recorded, " << report.otherTone[0] << " from another tone, " << report.synthesised[0]
+           << " synthesised; female " << report.recorded[1] << " recorded, " << report.otherTone[1]
+           << " from another tone, " << report.synthesised[1] << " synthesised.\n\n"
+           << "CUSTOM.NDX and CUSTOM.WAV hold short signal sounds generated by the builder.\n";
+    for (const std::string& path : options.licenceFiles) {
+        std::ifstream in(path);
+        if (!in)
+            continue;
+        notice << "\n\n---------- " << path << " ----------\n\n" << in.rdbuf();
+    }
+    if (!notice) {
+        error = "cannot write " + options.outDir + "/NOTICE";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
+{
+    if (!QDir().mkpath(QString::fromStdString(options.outDir))) {
+        report.errors.push_back("cannot create " + options.outDir);
+        return false;
+    }
+    const auto sources = scanRecordings(options.recordings, options.maleFile, options.femaleFile);
+    if (sources.empty()) {
+        report.errors.push_back("no recordings in " + options.recordings);
+        return false;
+    }
+    std::set<std::uint16_t> required;
+    for (const auto& [code, s] : sources)
+        required.insert(code);
+    const auto chewing = syllablesOfChewingTree(options.chewingTree);
+    required.insert(chewing.begin(), chewing.end());
+    if (!options.syllableList.empty()) {
+        const auto listed = syllablesOfList(options.syllableList);
+        required.insert(listed.begin(), listed.end());
+    }
+    report.required = int(required.size());
+
+    QTemporaryDir work;
+    const std::vector<std::uint16_t> codes(required.begin(), required.end());
+    struct Job
+    {
+        bool female;
+        std::uint16_t code;
+        Made made;
+    };
+    std::vector<Job> jobs;
+    for (bool female : {false, true})
+        for (std::uint16_t code : codes)
+            jobs.push_back({female, code, {}});
+    std::atomic<std::size_t> next {0};
+    auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            jobs[i].made
+                = makeSyllable(options, sources, jobs[i].female, jobs[i].code, work.path().toStdString());
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::max(1, options.jobs); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
+    for (Job& job : jobs) {
+        const int v = job.female ? 1 : 0;
+        const char voice = job.female ? 'w' : 'm';
+        switch (job.made.origin) {
+            case Origin::Recorded:
+                ++report.recorded[v];
+                break;
+            case Origin::OtherTone:
+                ++report.otherTone[v];
+                break;
+            case Origin::Synthesised:
+                ++report.synthesised[v];
+                break;
+            case Origin::Missing:
+                report.missing.push_back(std::string(1, voice) + " " + zhuyinOf(job.code) + " ("
+                                         + job.made.error + ")");
+                continue;
+        }
+        records.emplace_back(std::string(1, voice) + speech::getVoiceName(job.code),
+                             std::move(job.made.samples));
+    }
+    if (!report.missing.empty())
+        return false;
+    std::string error;
+    if (!writeVoiceFiles(options.outDir + "/OKMAIN.NDX", options.outDir + "/OKMAIN.WAV", std::move(records),
+                         error)
+        || !writeVoiceFiles(options.outDir + "/CUSTOM.NDX", options.outDir + "/CUSTOM.WAV", customSounds(),
+                            error)
+        || !writeNotice(options, report, error)) {
+        report.errors.push_back(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace spktab

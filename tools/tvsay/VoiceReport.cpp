@@ -1,0 +1,324 @@
+#include "tools/tvsay/VoiceReport.h"
+
+#include "platform/Cp950.h"
+#include "speech/VoiceIndex.h"
+#include "speech/winmain.h"
+#include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceSyllables.h"
+#include "tools/tvsay/SpeakCommand.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace tvsay {
+
+namespace {
+
+// Ten sentences of the kind read in a dictation test.
+const char* const Sentences[] = {
+    "本院審理後認為被告之行為構成詐欺罪。",   "原告請求被告給付新臺幣十萬元及其利息。",
+    "證人到庭具結後陳述當日所見之經過。",     "上訴人對於原判決不服，提起上訴。",
+    "本件言詞辯論期日定於下週三上午九時。",   "被告經合法傳喚無正當理由不到庭。",
+    "書記官應將筆錄當庭朗讀並交當事人閱覽。", "雙方當事人於調解程序中達成和解。",
+    "法院依職權調查證據並告知當事人意見。",   "判決確定後應送達於當事人及其代理人。",
+};
+
+struct Stats
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        if (values.empty())
+            return 0;
+        auto v = values;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+    double mean() const
+    {
+        return values.empty() ? 0
+                              : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+    }
+};
+
+std::vector<std::uint8_t> readRecording(std::ifstream& data, const speech::VoiceIndex& index, int record)
+{
+    std::vector<std::uint8_t> samples(std::size_t(std::max(0, index.length(record))));
+    data.seekg(index.offset(record));
+    data.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size()));
+    return samples;
+}
+
+spktab::Sound toSound(const std::vector<std::uint8_t>& samples)
+{
+    spktab::Sound sound;
+    sound.rate = spktab::VoiceRate;
+    for (std::uint8_t s : samples)
+        sound.samples.push_back(float(int(s) - 128) / 128.0f);
+    return sound;
+}
+
+// Milliseconds of silence (below -40 dB of the loudest 5 ms frame) at each end.
+void endSilence(const std::vector<std::uint8_t>& samples, double& leadingMs, double& trailingMs)
+{
+    const std::size_t frame = spktab::VoiceRate / 200;
+    std::vector<double> levels;
+    for (std::size_t start = 0; start < samples.size(); start += frame) {
+        double energy = 0;
+        const std::size_t end = std::min(samples.size(), start + frame);
+        for (std::size_t i = start; i < end; ++i)
+            energy += double((int(samples[i]) - 128) * (int(samples[i]) - 128));
+        levels.push_back(std::sqrt(energy / double(end - start)));
+    }
+    const double loudest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    std::size_t first = 0;
+    while (first < levels.size() && levels[first] < loudest * 0.01)
+        ++first;
+    std::size_t last = levels.size();
+    while (last > first && levels[last - 1] < loudest * 0.01)
+        --last;
+    leadingMs = double(first * frame) * 1000.0 / spktab::VoiceRate;
+    trailingMs = double(samples.size() - std::min(samples.size(), last * frame)) * 1000.0 / spktab::VoiceRate;
+}
+
+int chineseCharacters(const std::string& big5)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < big5.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(big5[i]);
+        if (lead >= 0x81 && i + 1 < big5.size()) {
+            const unsigned code = (lead << 8) | static_cast<unsigned char>(big5[i + 1]);
+            if (code >= 0xA440) // characters, not punctuation or symbols
+                ++count;
+            ++i;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+std::vector<double> pitchTrack(const std::vector<std::uint8_t>& samples, int rate)
+{
+    const std::size_t window = std::size_t(rate) * 30 / 1000;
+    const std::size_t hop = std::size_t(rate) / 100;
+    const int minLag = rate / 400;
+    const int maxLag = rate / 70;
+    std::vector<double> x(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        x[i] = double(int(samples[i]) - 128);
+    double loudest = 0;
+    std::vector<double> energies;
+    for (std::size_t start = 0; start + window + std::size_t(maxLag) <= x.size(); start += hop) {
+        double e = 0;
+        for (std::size_t i = start; i < start + window; ++i)
+            e += x[i] * x[i];
+        energies.push_back(e);
+        loudest = std::max(loudest, e);
+    }
+    std::vector<double> track;
+    for (std::size_t f = 0; f < energies.size(); ++f) {
+        const std::size_t start = f * hop;
+        if (energies[f] < loudest * 0.03) { // more than 15 dB below the loudest frame
+            track.push_back(0);
+            continue;
+        }
+        std::vector<double> norms(std::size_t(maxLag + 1), 0.0);
+        double best = 0;
+        for (int lag = minLag; lag <= maxLag; ++lag) {
+            double r = 0;
+            double e2 = 0;
+            for (std::size_t i = start; i < start + window; ++i) {
+                r += x[i] * x[i + std::size_t(lag)];
+                e2 += x[i + std::size_t(lag)] * x[i + std::size_t(lag)];
+            }
+            norms[std::size_t(lag)] = r / std::sqrt(energies[f] * e2 + 1e-9);
+            best = std::max(best, norms[std::size_t(lag)]);
+        }
+        // The shortest lag at a local peak close to the best one: a multiple of the period
+        // correlates as well, and taking it would halve the pitch.
+        int chosen = 0;
+        for (int lag = minLag + 1; lag < maxLag && chosen == 0; ++lag) {
+            const double n = norms[std::size_t(lag)];
+            if (n >= 0.9 * best && n >= norms[std::size_t(lag - 1)] && n >= norms[std::size_t(lag + 1)])
+                chosen = lag;
+        }
+        track.push_back(best > 0.6 && chosen > 0 ? double(rate) / chosen : 0);
+    }
+    return track;
+}
+
+bool pitchChange(const std::vector<double>& track, double& semitones)
+{
+    std::vector<double> voiced;
+    for (double f : track)
+        if (f > 0)
+            voiced.push_back(f);
+    if (voiced.size() < 6)
+        return false;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // The contour between onset and release: 15–40 % against 60–85 % of the voiced frames.
+    const auto at = [&](double part) { return voiced.begin() + long(part * double(voiced.size())); };
+    const double head = median(std::vector<double>(at(0.15), std::max(at(0.40), at(0.15) + 1)));
+    const double tail = median(std::vector<double>(at(0.60), std::max(at(0.85), at(0.60) + 1)));
+    semitones = 12.0 * std::log2(tail / head);
+    return true;
+}
+
+void printVoiceReportHelp()
+{
+    std::printf(
+        "  voice-report [--data DIR] [--no-render]\n"
+        "                          measure the voices of DIR/SPKTAB (default: the program's folder):\n"
+        "                          coverage, loudness, clipping, silence at the ends, tone shapes,\n"
+        "                          and the speaking rate of ten sentences at levels 1, 5, 10, 15\n");
+}
+
+int runVoiceReportCommand(int argc, char** argv)
+{
+    std::string dataDir = QCoreApplication::applicationDirPath().toStdString();
+    bool render = true;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc)
+            dataDir = argv[++i];
+        else if (arg == "--no-render")
+            render = false;
+        else {
+            std::fprintf(stderr, "tvsay voice-report: unknown option '%s' (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+    const std::string spktab = dataDir + "/SPKTAB/";
+    speech::VoiceIndex index;
+    if (index.load(spktab + "OKMAIN.NDX") != speech::VoiceIndex::LoadResult::Ok) {
+        std::fprintf(stderr, "tvsay voice-report: cannot read %sOKMAIN.NDX\n", spktab.c_str());
+        return 1;
+    }
+    std::ifstream data(spktab + "OKMAIN.WAV", std::ios::binary);
+    if (!data) {
+        std::fprintf(stderr, "tvsay voice-report: cannot read %sOKMAIN.WAV\n", spktab.c_str());
+        return 1;
+    }
+    // The syllables to cover: the recordings' and the dictionary's.
+    std::set<std::uint16_t> required = spktab::syllablesOfChewingTree("/usr/share/libchewing/index_tree.dat");
+    for (const auto& [code, s] : spktab::scanRecordings("/usr/share/gcin-voice/ogg", "3.ogg", "5.ogg"))
+        required.insert(code);
+
+    bool allGood = true;
+    for (char voice : {'m', 'w'}) {
+        Stats level, leading, trailing;
+        int covered = 0;
+        long clipped = 0;
+        int longEnds = 0;
+        int firstTones = 0, firstLevel = 0, fourthTones = 0, fourthFalling = 0;
+        std::vector<std::string> missing;
+        std::vector<std::string> longEndExamples;
+        for (std::uint16_t code : required) {
+            const short record = index.find(std::string(1, voice) + speech::getVoiceName(code));
+            if (record < 0) {
+                missing.push_back(spktab::zhuyinOf(code));
+                continue;
+            }
+            ++covered;
+            const auto samples = readRecording(data, index, record);
+            level.add(spktab::voicedLevelDb(toSound(samples)));
+            clipped += std::count_if(samples.begin(), samples.end(),
+                                     [](std::uint8_t s) { return s == 0 || s == 255; });
+            double lead = 0, trail = 0;
+            endSilence(samples, lead, trail);
+            leading.add(lead);
+            trailing.add(trail);
+            if (lead > 20 || trail > 20) {
+                ++longEnds;
+                if (longEndExamples.size() < 5)
+                    longEndExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(lead)) + "/"
+                                              + std::to_string(int(trail)) + " ms)");
+            }
+            const int tone = code & 7;
+            double change = 0;
+            if ((tone == 0 || tone == 3) && pitchChange(pitchTrack(samples, spktab::VoiceRate), change)) {
+                if (tone == 0) {
+                    ++firstTones;
+                    firstLevel += std::abs(change) <= 2.5 ? 1 : 0;
+                } else {
+                    ++fourthTones;
+                    fourthFalling += change <= -2.0 ? 1 : 0;
+                }
+            }
+        }
+        const double median = level.median();
+        const auto within = std::count_if(level.values.begin(), level.values.end(),
+                                          [&](double v) { return std::abs(v - median) <= 3.0; });
+        std::printf("voice %c\n", voice);
+        std::printf("  syllables covered: %d of %zu%s\n", covered, required.size(),
+                    missing.empty() ? "" : " (MISSING)");
+        for (std::size_t i = 0; i < std::min<std::size_t>(missing.size(), 10); ++i)
+            std::printf("    missing %s\n", missing[i].c_str());
+        std::printf(
+            "  loudness (voiced RMS): median %.1f dBFS, range %.1f … %.1f dB, within ±3 dB of the median: "
+            "%ld of %zu\n",
+            median, level.min() - median, level.max() - median, long(within), level.values.size());
+        std::printf("  clipped samples: %ld\n", clipped);
+        std::printf(
+            "  leading silence: mean %.1f ms, max %.1f ms; trailing silence: mean %.1f ms, max %.1f ms; "
+            "syllables with more than 20 ms at an end: %d\n",
+            leading.mean(), leading.max(), trailing.mean(), trailing.max(), longEnds);
+        for (const std::string& example : longEndExamples)
+            std::printf("    e.g. %s\n", example.c_str());
+        std::printf("  first tones level (within ±2.5 semitones): %d of %d measured\n", firstLevel,
+                    firstTones);
+        std::printf("  fourth tones falling (by 2 semitones or more): %d of %d measured\n", fourthFalling,
+                    fourthTones);
+        allGood = allGood && missing.empty() && clipped == 0;
+    }
+
+    if (render) {
+        QTemporaryDir work;
+        std::printf("speaking rate of %zu sentences (characters per minute, measured / speed table)\n",
+                    std::size(Sentences));
+        for (char voice : {'m', 'w'}) {
+            for (int speed : {1, 5, 10, 15}) {
+                SpeakSettings settings;
+                settings.voice = voice;
+                settings.level = speed;
+                settings.dataDir = dataDir;
+                double seconds = 0;
+                int characters = 0;
+                for (std::size_t s = 0; s < std::size(Sentences); ++s) {
+                    const std::string big5 = platform::utf8ToCp950(Sentences[s]);
+                    const std::string wav = work.filePath(QStringLiteral("r.wav")).toStdString();
+                    std::string error;
+                    if (speakText(big5, settings, wav, error) != 0) {
+                        std::fprintf(stderr, "tvsay voice-report: cannot render: %s\n", error.c_str());
+                        return 1;
+                    }
+                    QFile file(QString::fromStdString(wav));
+                    seconds
+                        += double(std::max<qint64>(0, file.size() - 44)) / speech::sampleRate(settings.freq);
+                    characters += chineseCharacters(big5);
+                }
+                std::printf("  voice %c level %2d: %d characters in %.1f s = %.0f per minute (table %d)\n",
+                            voice, speed, characters, seconds,
+                            seconds > 0 ? characters * 60.0 / seconds : 0.0, 50 + 10 * speed);
+            }
+        }
+    }
+    return allGood ? 0 : 1;
+}
+
+} // namespace tvsay
