@@ -184,6 +184,36 @@ void createKey(QJsonObject& root, const QString& path, bool& changed)
     }
 }
 
+// Sets a value of the key at `path` (normalised), creating the key when missing.
+void putValue(QJsonObject& root, const QString& path, const QString& name, const RegValue& value,
+              bool& changed)
+{
+    if (!path.isEmpty())
+        createKey(root, path, changed);
+    const QString key = path.isEmpty() ? QString() : *findMember(root, path);
+    QJsonObject values = root.value(key).toObject();
+    const QString valueName = findMember(values, name).value_or(name);
+    const QJsonValue json = valueToJson(value);
+    if (values.value(valueName) != json || !root.contains(key)) {
+        values.insert(valueName, json);
+        root.insert(key, values);
+        changed = true;
+    }
+}
+
+// Removes the key at `path` (normalised, not the root) with everything below it.
+void removeTree(QJsonObject& root, const QString& path, bool& changed)
+{
+    for (auto it = root.begin(); it != root.end();) {
+        if (sameName(it.key(), path) || isBelow(it.key(), path)) {
+            it = root.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
 QString registryHome()
@@ -306,14 +336,7 @@ RegStatus RegistryKey::deleteTree(Hive hive, const QString& path)
         if (!keyExists(root, *normal))
             return failure(RegStatus::NotFound,
                            QStringLiteral("Key %1 not found").arg(displayPath(hive, *normal)));
-        for (auto it = root.begin(); it != root.end();) {
-            if (sameName(it.key(), *normal) || isBelow(it.key(), *normal)) {
-                it = root.erase(it);
-                changed = true;
-            } else {
-                ++it;
-            }
-        }
+        removeTree(root, *normal, changed);
         return RegStatus::Ok;
     });
 }
@@ -402,17 +425,7 @@ RegStatus RegistryKey::setValue(const QString& name, const RegValue& value)
         return status;
     return modifyHive(m_hive, [&](QJsonObject& root, bool& changed) {
         // A key deleted by someone else since it was opened comes back with the value.
-        if (!m_path.isEmpty())
-            createKey(root, m_path, changed);
-        const QString key = m_path.isEmpty() ? QString() : *findMember(root, m_path);
-        QJsonObject values = root.value(key).toObject();
-        const QString valueName = findMember(values, name).value_or(name);
-        const QJsonValue json = valueToJson(value);
-        if (values.value(valueName) != json || !root.contains(key)) {
-            values.insert(valueName, json);
-            root.insert(key, values);
-            changed = true;
-        }
+        putValue(root, m_path, name, value, changed);
         return RegStatus::Ok;
     });
 }
@@ -500,6 +513,64 @@ RegStatus RegistryKey::values(QList<std::pair<QString, RegValue>>& values) const
     for (auto it = object.begin(); it != object.end(); ++it)
         values.append({it.key(), *valueFromJson(it.value())});
     return RegStatus::Ok;
+}
+
+} // namespace platform
+
+namespace platform {
+
+RegistryBatch::RegistryBatch(Hive hive)
+    : m_hive(hive)
+{ }
+
+void RegistryBatch::createKey(const QString& path)
+{
+    const auto normal = normalisedPath(path);
+    if (!normal) {
+        m_invalid = path;
+        return;
+    }
+    if (!normal->isEmpty())
+        m_changes.push_back([path = *normal](QJsonObject& root, bool& changed) {
+            ::platform::createKey(root, path, changed);
+        });
+}
+
+void RegistryBatch::setValue(const QString& path, const QString& name, const RegValue& value)
+{
+    const auto normal = normalisedPath(path);
+    if (!normal) {
+        m_invalid = path;
+        return;
+    }
+    m_changes.push_back([path = *normal, name, value](QJsonObject& root, bool& changed) {
+        putValue(root, path, name, value, changed);
+    });
+}
+
+void RegistryBatch::deleteTree(const QString& path)
+{
+    const auto normal = normalisedPath(path);
+    if (!normal || normal->isEmpty()) {
+        m_invalid = path;
+        return;
+    }
+    m_changes.push_back(
+        [path = *normal](QJsonObject& root, bool& changed) { removeTree(root, path, changed); });
+}
+
+RegStatus RegistryBatch::commit()
+{
+    if (m_invalid)
+        return failure(RegStatus::InvalidName, QStringLiteral("Invalid key name \"%1\"").arg(*m_invalid));
+    const RegStatus status = modifyHive(m_hive, [&](QJsonObject& root, bool& changed) {
+        for (const auto& change : m_changes)
+            change(root, changed);
+        return RegStatus::Ok;
+    });
+    if (status == RegStatus::Ok)
+        m_changes.clear();
+    return status;
 }
 
 } // namespace platform

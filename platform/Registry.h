@@ -10,10 +10,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+class QJsonObject;
 
 namespace platform {
 
@@ -121,6 +125,28 @@ private:
     QString m_path;
     Access m_access = Access::Read;
     bool m_open = false;
+};
+
+// Several changes to one hive written as one update: all of them or none. Nothing is
+// written before commit(), which applies the changes in order to the hive as it is then.
+class RegistryBatch
+{
+public:
+    explicit RegistryBatch(Hive hive);
+
+    // Creates a key and any missing parent.
+    void createKey(const QString& path);
+    // Sets a value, creating its key when missing.
+    void setValue(const QString& path, const QString& name, const RegValue& value);
+    // Deletes a key with everything below it; a missing key is fine.
+    void deleteTree(const QString& path);
+    // Writes the changes; InvalidName (and nothing written) when a path was invalid.
+    [[nodiscard]] RegStatus commit();
+
+private:
+    Hive m_hive;
+    std::vector<std::function<void(QJsonObject&, bool&)>> m_changes;
+    std::optional<QString> m_invalid;
 };
 
 } // namespace platform

@@ -15,7 +15,7 @@ constexpr std::size_t kIndexThreshold = 256;
 // Longer anchors (long runs of single-byte characters) are scanned.
 constexpr std::size_t kMaxIndexedLength = 64;
 constexpr std::size_t kRingSize = 128; // more than kMaxIndexedLength
-constexpr unsigned kRadixBits = 11;
+constexpr unsigned kRadixBits = 8;
 constexpr std::uint64_t kHashBase = 0x9E3779B97F4A7C15ull | 1; // odd, so no byte is lost
 
 std::uint64_t power(std::uint64_t base, std::size_t exponent)

@@ -3,6 +3,7 @@
 #include "scoring/Big5Units.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 namespace scoring {
@@ -115,13 +116,24 @@ constexpr WordFolding kWordFoldings[] = {
 
 // Whether a word of the list starts with this character; the few first characters are
 // checked before any word is compared.
+class WordStarts
+{
+public:
+    WordStarts()
+    {
+        for (const WordFolding& word : kWordFoldings)
+            starts_[byteAt(word.from, 0) << 8 | byteAt(word.from, 1)] = true;
+    }
+    bool contains(unsigned code) const { return starts_[code]; }
+
+private:
+    std::bitset<0x10000> starts_;
+};
+
 bool startsWord(unsigned char lead, unsigned char trail)
 {
-    for (const WordFolding& word : kWordFoldings) {
-        if (byteAt(word.from, 0) == lead && byteAt(word.from, 1) == trail)
-            return true;
-    }
-    return false;
+    static const WordStarts starts;
+    return starts.contains(lead << 8 | trail);
 }
 
 // The word list folds into one pass: no replacement creates or breaks a match of a word
@@ -157,29 +169,21 @@ std::string foldWords(std::string_view text)
 
 std::string foldLetters(std::string_view text)
 {
-    // Full-width letters, matched on character boundaries.
-    std::string lowered;
-    lowered.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = big5::multibyteCharLength(text, pos);
-        const int index = length == 2
-            ? fullWidthLowerIndex(static_cast<std::uint16_t>(byteAt(text, pos) << 8 | byteAt(text, pos + 1)))
-            : -1;
-        if (index >= 0)
-            appendCode(lowered, static_cast<std::uint16_t>(kFullWidthUpperA + index));
-        else
-            lowered.append(text.substr(pos, length));
-        pos += length;
-    }
-
-    // ASCII letters, on a byte scan where 0xA1 and above lead a pair.
+    // One byte scan where 0xA1 and above lead a pair: full-width lower-case letters are
+    // raised, ASCII letters become full-width upper-case ones.
     std::string out;
-    out.reserve(lowered.size() + lowered.size() / 2);
-    for (std::size_t pos = 0; pos < lowered.size();) {
-        const unsigned char c = byteAt(lowered, pos);
+    out.reserve(text.size() + text.size() / 2);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const unsigned char c = byteAt(text, pos);
         if (c >= big5::kUnitLead) {
-            const std::size_t length = std::min<std::size_t>(2, lowered.size() - pos);
-            out.append(lowered, pos, length);
+            const std::size_t length = std::min<std::size_t>(2, text.size() - pos);
+            const int index = length == 2
+                ? fullWidthLowerIndex(static_cast<std::uint16_t>(c << 8 | byteAt(text, pos + 1)))
+                : -1;
+            if (index >= 0)
+                appendCode(out, static_cast<std::uint16_t>(kFullWidthUpperA + index));
+            else
+                out.append(text.substr(pos, length));
             pos += length;
         } else if ((c >= 'A' && c <= 'Z') || isAsciiLower(c)) {
             const int index = c >= 'a' ? c - 'a' : c - 'A';

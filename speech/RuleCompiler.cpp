@@ -1,5 +1,6 @@
 #include "speech/RuleCompiler.h"
 
+#include "speech/pcodex/pcodex.h"
 #include "speech/readutl.h"
 #include "speech/s2ppset.h"
 
@@ -629,6 +630,13 @@ int codeOf(const std::vector<std::string>& names, std::string_view name)
 }
 
 } // namespace
+
+int big5Ordinal(std::uint16_t character)
+{
+    constexpr unsigned short ideographicSpace = 0x40A1; // 　, lead byte low
+    const short ordinal = _b5Diff(character, ideographicSpace);
+    return ordinal < 0 ? -1 : ordinal;
+}
 
 std::vector<std::uint8_t> CompiledSense::group() const
 {

@@ -18,6 +18,10 @@ namespace speech {
 // negative result means the character cannot be stored.
 using CharOrdinal = std::function<int(std::uint16_t character)>;
 
+// The order of the reading tables: the place of a character after 　, -1 when it is not a
+// Big5 character.
+int big5Ordinal(std::uint16_t character);
+
 struct CompiledToneModifier
 {
     std::uint8_t num = 1, den = 1;
@@ -73,7 +77,8 @@ struct CompiledRules
 };
 
 // Compiles source; on a fault returns nothing and sets error to "line N: what".
-std::optional<CompiledRules> compileRuleSource(std::string_view big5Source, const CharOrdinal& ordinal,
+std::optional<CompiledRules> compileRuleSource(std::string_view big5Source,
+                                               const CharOrdinal& ordinal = CharOrdinal(big5Ordinal),
                                                std::string* error = nullptr);
 
 } // namespace speech

@@ -16,7 +16,8 @@ constexpr uint16_t kComma = 0xA141, kIdeoComma = 0xA142, kPeriod = 0xA143, kDot 
 constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB, kZero = 0xB973,
                    kPoint = 0xC249, kCircleZero = 0xA1B3, kCapitalThree = 0xB0D1, kCapitalSix = 0xB3B0,
                    kCapitalOne = 0xB3FC, kFullOne = 0xA2B0, kGe = 0xADD3, kShi = 0xAEC9, kShiIs = 0xAC4F,
-                   kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF;
+                   kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
+                   kFirstDays = 0xAAEC;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -617,18 +618,31 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
         }
         if (c != kOne)
             continue;
+        const uint16_t before
+            = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
+        const uint16_t after = pos + 1 < auTotal && isChineseAt(pos + 1)
+            ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
+            : 0;
+        // 一 as the digit of a date (三月一日) or an ordinal (第一, 初一), or between a
+        // doubled verb (等一等, 看一看), whatever words the tables made there.
+        const bool dateDay = before == kMonth && pos >= 2 && isNumeralPosition(pos - 2);
+        const bool plainDigit
+            = dateDay || before == kOrdinal || before == kFirstDays || (before != 0 && before == after);
         const int start = wordStart[static_cast<std::size_t>(pos)];
-        if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1)
-            continue; // the word's own reading
-        if (pos > 0 && isChineseAt(pos - 1)) {
-            const uint16_t before = big5Value(au[static_cast<std::size_t>(pos - 1)].b5code);
-            if (before == kOne || before == kZhi)
-                continue; // 一一, 之一
-        }
-        if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
+        if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
+            // The word's own reading, unless the word continues a number before it
+            // (七十 + 一條) or 一 is a plain digit as above: then 一 is read plain.
+            if ((start == pos && among(kChNum, before)) || plainDigit) {
+                const uint16_t plain = tab->b52pcode(storedForm(kOne));
+                if (plain != 0)
+                    vu[static_cast<std::size_t>(v)].pcode = plain;
+            }
             continue;
-        const uint16_t next = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
-        if (next == kGe || next == kTen || next == kOne || next == kShi || next == kShiIs || next < 0xA440)
+        }
+        if (before == kOne || before == kZhi || plainDigit || after == 0)
+            continue; // 一一, 之一, the plain digit, or nothing read after it
+        if (after == kGe || after == kTen || after == kOne || after == kShi || after == kShiIs
+            || after == kMonth || after < 0xA440)
             continue;
         setFreqDependOnNext(v);
     }
@@ -742,17 +756,27 @@ void analysisIntegrator::addScoreTo(int pos, int len, const uint16_t* codes, uin
         addTo(v.score, weight);
         return;
     }
-    if (fixed)
-        return;
+    if (!fixed)
+        createCandidate(pos, len, codes, len == 1 ? 6 : 8, len == 1 ? 0 : 8, weight);
+}
+
+int analysisIntegrator::createCandidate(int pos, int len, const uint16_t* codes, int lFreq, int rFreq,
+                                        int score)
+{
+    if (pos < 0 || len < 1 || len > 4 || pos + len > auTotal)
+        return -1;
     for (int k = 0; k < len; ++k)
         if (!isChineseAt(pos + k))
-            return;
+            return -1;
     vocaIndexInfo created;
     std::copy(codes, codes + len, created.pcode);
     created.len = static_cast<uint8_t>(len);
-    created.lFreq = len == 1 ? 6 : 8;
-    created.rFreq = len == 1 ? 0 : 8;
+    created.lFreq = static_cast<uint8_t>(std::clamp(lFreq, 0, 255));
+    created.rFreq = static_cast<uint8_t>(std::clamp(rFreq, 0, 255));
     created.dict = 3;
-    if (insert(pos, created))
-        addTo(voc(au[static_cast<std::size_t>(pos)].splink).score, weight);
+    if (!insert(pos, created))
+        return -1;
+    const int index = au[static_cast<std::size_t>(pos)].splink;
+    voc(index).score = static_cast<uint8_t>(std::clamp(score, 0, 255));
+    return index;
 }

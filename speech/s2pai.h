@@ -63,7 +63,16 @@ public:
     // branches to sema, when sema is non-zero) gains weight; without one, and unless the
     // vote is fixed, a new candidate with these codes is created.
     void addScoreTo(int pos, int len, const uint16_t* codes, uint8_t sema, int weight, bool fixed);
+    // A candidate made by a rule vote (rule-made, valid, one default sense); its index or
+    // -1 when the position cannot hold it or the store is full.
+    int createCandidate(int pos, int len, const uint16_t* codes, int lFreq, int rFreq, int score);
     const voiceUnit& voice(int index) const { return vu[static_cast<std::size_t>(index)]; }
+    // Big5 value of the character a voice unit of the last translation reads (for a digit
+    // or letter run the numeral or full-width letter read), 0 when unknown.
+    uint16_t voiceCharacter(int index) const
+    {
+        return index >= 0 && index < vuTotal ? unitChar[static_cast<std::size_t>(index)] : 0;
+    }
     int voiceCount() const { return vuTotal; }
 
     // Pause of a punctuation mark in units of 100 ms, 0 for other characters.

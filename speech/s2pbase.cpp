@@ -1,10 +1,12 @@
 #include "speech/s2pbase.h"
 
 #include "speech/pcodex/pcodex.h"
+#include "speech/s2ppset.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace speech {
 
@@ -46,121 +48,7 @@ int textOrder(std::uint16_t code)
     return (code & 0xFF) << 8 | code >> 8;
 }
 
-// Simple rule shapes: environment bytes, left and right pattern sets.
-struct joinComposite
-{
-    int envLen;
-    int lPats;
-    int rPats;
-};
-constexpr joinComposite kJoinAttr[8]
-    = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {0, 0, 2}, {0, 2, 0}, {2, 0, 0}};
-
-// Size of a pattern unit at p (at most avail bytes), -1 when it does not fit.
-int patternUnitSize(const std::uint8_t* p, std::size_t avail)
-{
-    if (avail < 1)
-        return -1;
-    int size = 0;
-    switch (p[0] & 3) {
-        case 0:
-        case 2:
-            size = 2;
-            break;
-        case 1:
-            if (avail < 3)
-                return -1;
-            size = 2 * ((p[2] & 3) + 2);
-            break;
-        default: {
-            const int n = p[0] >> 5;
-            size = n == 0 ? 1 : n + 2;
-            break;
-        }
-    }
-    return static_cast<std::size_t>(size) <= avail ? size : -1;
-}
-
-int patternSetSize(const std::uint8_t* p, std::size_t avail)
-{
-    if (avail < 1)
-        return -1;
-    std::size_t size = 0;
-    int units = 0;
-    if (p[0] & 1) {
-        size = 1;
-        units = (p[0] >> 2 & 15) + (p[0] >> 6);
-    } else {
-        if (avail < 3)
-            return -1;
-        size = 3;
-        units = (le16(p) >> 7) + p[2];
-    }
-    for (int i = 0; i < units; ++i) {
-        if (size >= avail)
-            return -1;
-        const int u = patternUnitSize(p + size, avail - size);
-        if (u < 0)
-            return -1;
-        size += static_cast<std::size_t>(u);
-    }
-    return static_cast<int>(size);
-}
-
-// Adds the sizes of `sets` pattern sets starting at p + size.
-bool addPatternSets(const std::uint8_t* p, std::size_t avail, std::size_t& size, int sets)
-{
-    for (int i = 0; i < sets; ++i) {
-        if (size >= avail)
-            return false;
-        const int s = patternSetSize(p + size, avail - size);
-        if (s < 0)
-            return false;
-        size += static_cast<std::size_t>(s);
-    }
-    return true;
-}
-
 } // namespace
-
-// Size in bytes of the rule cluster at p, -1 when it runs past avail bytes.
-int ruleClusterSize(const std::uint8_t* p, std::size_t avail)
-{
-    if (avail < 1)
-        return -1;
-    const std::uint8_t head = p[0];
-    if (head == 0)
-        return 1;
-    std::size_t size = 1;
-    if (head & 1) { // simple
-        const joinComposite& j = kJoinAttr[head >> 5];
-        size += static_cast<std::size_t>(j.envLen);
-        if (size > avail || !addPatternSets(p, avail, size, j.lPats + j.rPats))
-            return -1;
-        return static_cast<int>(size);
-    }
-    if (head & 8) { // general rule reference
-        size = head >= 240 ? 2 : 1;
-        return size <= avail ? static_cast<int>(size) : -1;
-    }
-    const int sections = head >> 4;
-    for (int s = 0; s < sections; ++s) {
-        if (size >= avail)
-            return -1;
-        const std::uint8_t b = p[size];
-        if (b & 1) { // general rule section
-            size += b > 253 ? 2 : 1;
-            continue;
-        }
-        if (size + 2 > avail)
-            return -1;
-        const std::uint8_t sides = p[size + 1];
-        size += 2 + static_cast<std::size_t>(b >> 4);
-        if (size > avail || !addPatternSets(p, avail, size, (sides & 15) + (sides >> 4)))
-            return -1;
-    }
-    return size <= avail ? static_cast<int>(size) : -1;
-}
 
 base4s2p::base4s2p()
 {
@@ -180,9 +68,7 @@ void base4s2p::releaseTables()
     m_counts.fill(0);
     m_b5Total = m_moreThan4 = m_blocks = m_csCount = m_cateCount = m_envNum = 0;
     m_multiPcodeCount = m_ruleSize = 0;
-    m_sectionTexts.clear();
-    m_semnIndex.clear();
-    m_rulePointers.clear();
+    m_generalRules.clear();
     m_userIndex.clear();
     m_userUsed = 0;
     m_userEnv.clear();
@@ -460,7 +346,7 @@ int base4s2p::getCamnVirtual(const vocaIndexInfo& voc, ruleInfo* out, int maxOut
         off += 2 + 3 * static_cast<std::size_t>(stored);
         if (off >= m_ruleSize)
             break;
-        const int size = ruleClusterSize(m_ruleArea + off, m_ruleSize - off);
+        const int size = ruleCluster::size(std::span<const std::uint8_t>(m_ruleArea + off, m_ruleSize - off));
         if (size < 0 || size > 255)
             break;
         ruleInfo& info = out[read];

@@ -7,6 +7,7 @@
 #define VELLORA_SPEECH_S2PBASE_H
 
 #include "speech/conversionTables.h"
+#include "speech/gnrule.h"
 
 #include <array>
 #include <cstddef>
@@ -46,18 +47,7 @@ enum camnCategory
     CategoryCount
 };
 
-struct semnGnRuleIndex
-{
-    std::uint8_t csCode = 0;
-    std::uint8_t length = 0;
-    std::uint16_t ruleID = 0;
-};
-
-struct rulePointer
-{
-    std::int16_t runRulePos = -1;
-    std::uint8_t sectNum = 0;
-};
+// semnGnRuleIndex and rulePointer are the general rules' records (speech/gnrule.h).
 
 // A parsed user dictionary line.
 struct userDictLine
@@ -68,9 +58,6 @@ struct userDictLine
     std::array<std::uint16_t, kMaxWordLen> chars {}; // Big5 codes (lead byte low)
     std::array<std::uint16_t, kMaxWordLen> codes {};
 };
-
-// Size in bytes of the rule cluster at p, -1 when it would run past avail bytes.
-int ruleClusterSize(const std::uint8_t* p, std::size_t avail);
 
 class base4s2p : public conversionTables
 {
@@ -114,11 +101,8 @@ public:
     // The rule area and the general rules, for the rule language.
     const std::uint8_t* ruleArea() const { return m_ruleArea; }
     std::uint32_t ruleAreaSize() const { return m_ruleSize; }
-    int gnTotal() const { return static_cast<int>(m_rulePointers.size()); }
-    int sgrTotal() const { return static_cast<int>(m_semnIndex.size()); }
-    const std::vector<rulePointer>& rulePointers() const { return m_rulePointers; }
-    const std::vector<semnGnRuleIndex>& semnGnRules() const { return m_semnIndex; }
-    const std::vector<std::uint8_t>& sectionTexts() const { return m_sectionTexts; }
+    // The general rules as stored: head (gnTotal, sgrTotal, saveTop) and body.
+    const std::vector<std::uint8_t>& generalRuleBlock() const { return m_generalRules; }
 
     // Semantic tree (CAMN).
     int csCount() const { return m_csCount; }
@@ -184,9 +168,7 @@ protected:
     const std::uint8_t* m_envBody = nullptr;
     std::vector<int> m_userEnv;
 
-    std::vector<std::uint8_t> m_sectionTexts;
-    std::vector<semnGnRuleIndex> m_semnIndex;
-    std::vector<rulePointer> m_rulePointers;
+    std::vector<std::uint8_t> m_generalRules;
     std::array<int, kMaxWordLen + 1> m_counts {};
     std::array<const std::uint8_t*, kMaxWordLen + 1> m_entries {};
     std::array<const std::uint8_t*, kMaxWordLen + 1> m_headIndex {};

@@ -284,6 +284,9 @@ namespace {
 
 constexpr int MaxVotes = 32;
 constexpr int MaxVariables = 16;
+// Positions a section run may examine. Sets that bind everywhere and then fail deeper
+// would otherwise make the search exponential in the number of sets.
+constexpr int MaxSearchSteps = 4096;
 constexpr int CharVoteWeight = 10;
 
 enum VoteType
@@ -354,6 +357,7 @@ private:
     const RuleWindow& window;
     std::vector<Vote> votes;
     std::vector<Variable> vars;
+    int steps = 0;
 };
 
 std::vector<SectionRun::Word> SectionRun::wordsAt(int edge, bool left) const
@@ -524,7 +528,7 @@ int SectionRun::search(std::size_t index, int leftEdge, int rightEdge)
         const bool atMargin = edge == margin;
         if (!atMargin && !lattice.isSpeakable(edge))
             continue; // stepped over without counting
-        if (distance > limit)
+        if (distance > limit || ++steps > MaxSearchSteps)
             break;
         for (const auto& x : set.exclusions)
             if (matchUnit(x, edge, left, nullptr))
@@ -552,6 +556,8 @@ int SectionRun::search(std::size_t index, int leftEdge, int rightEdge)
         if (beyondWord)
             ++distance;
     }
+    if (steps > MaxSearchSteps)
+        return left ? -1 : -3;
     if (set.optional)
         return search(index + 1, leftEdge, rightEdge);
     return left ? -1 : -3;
@@ -588,7 +594,7 @@ std::uint16_t SectionRun::apply()
     }
     for (const auto& v : vars) {
         const int weight = v.weight == 7 ? 10 : v.weight;
-        addScoreTo(lattice, v.pos, v.len, v.codes, v.sema, weight, v.fixed);
+        lattice.addScoreTo(v.pos, v.len, v.codes, v.sema, weight, v.fixed);
         total += weight;
     }
     int score = std::min(total + section.score, static_cast<int>(RuleScoreMask));
@@ -627,6 +633,12 @@ std::uint16_t runCluster(const NormalCluster& cluster, RuleLattice& lattice, con
         flags |= r & RuleLeftMatched;
     }
     return static_cast<std::uint16_t>(score | flags);
+}
+
+void RuleLattice::addScoreTo(int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema,
+                             int weight, bool fixed)
+{
+    speech::addScoreTo(*this, pos, len, codes, sema, weight, fixed);
 }
 
 void addScoreTo(RuleLattice& lattice, int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema,

@@ -150,6 +150,11 @@ public:
                                 int rFreq, int score)
         = 0;
 
+    // A vote for a reading bound to a variable: by default speech::addScoreTo over the
+    // calls above; a store with its own rule for made words takes it over.
+    virtual void addScoreTo(int pos, int len, const std::array<std::uint16_t, 4>& codes, int sema, int weight,
+                            bool fixed);
+
     // Semantic tree: a is b or an ancestor of b.
     virtual bool branchTo(int a, int b) const = 0;
     // The environment is, or is an ancestor of, one of the user's environments.
@@ -190,26 +195,6 @@ struct RuleWindow
 constexpr std::uint16_t RuleInvalid = 0x8000;
 constexpr std::uint16_t RuleLeftMatched = 0x4000;
 constexpr std::uint16_t RuleScoreMask = 0x1FFF;
-
-#pragma pack(push, 1)
-struct matchResultRec
-{
-    std::uint16_t type : 3; // 0 character, 1 variable, 2 semantic, 4 margin, 5 semantic on a bare unit
-    std::uint16_t actInd : 13;
-    std::int8_t score;
-};
-struct varRuntimeRec
-{
-    char name[5];
-    std::uint8_t pos;
-    std::uint8_t sema;
-    std::uint8_t score : 7;
-    std::uint8_t isFixed : 1;
-    std::int16_t node1st;
-};
-#pragma pack(pop)
-static_assert(sizeof(matchResultRec) == 3);
-static_assert(sizeof(varRuntimeRec) == 10);
 
 // Runs one section; applies its votes to the lattice when it matches.
 std::uint16_t runSection(const RuleSection& section, RuleLattice& lattice, const RuleWindow& window);

@@ -14,7 +14,6 @@ namespace {
 using u8 = unsigned char;
 
 // Two-byte characters, as Big5 bytes.
-constexpr std::string_view kDian = "\xb9\x71"; // 電
 constexpr std::string_view kZhuan = "\xc2\xe0"; // 轉
 constexpr std::string_view kZi = "\xa6\xdb"; // 自
 constexpr std::string_view kYuan = "\xa4\xb8"; // 元
@@ -106,17 +105,18 @@ void setPhObj::add(const setPhType& record)
 short setPhObj::work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
                      int unitCount, int maxCount)
 {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters)
+        i += isLeadByte(u8(text[i])) && i + 1 < text.size() ? 2 : 1;
     short applied = 0;
     const int n = std::min<int>({Count, maxCount, Capacity});
     for (int r = 0; r < n; ++r) {
         const setPhType& rec = records[r];
-        // Byte position of character `num` (a two-byte character or one ASCII byte each).
-        std::size_t pos = 0;
-        for (int c = 0; c < rec.num && pos < text.size(); ++c)
-            pos += isLeadByte(u8(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+        if (rec.num >= characters)
+            continue;
         int unit = rec.num;
-        if (vind && pos < vindLen && pos < text.size() && vind[pos] > 0)
-            unit = vind[pos] - 1;
+        if (vind && rec.num < vindLen && vind[rec.num] > 0)
+            unit = vind[rec.num] - 1;
         if (unit < 0 || unit >= unitCount)
             continue;
         voiceUnit& u = units[unit];

@@ -45,10 +45,11 @@ public:
     static constexpr int Capacity = 20;
 
     void add(const setPhType& record);
-    // Applies at most maxCount readings to the converted units and clears the list.
-    // text is the rewritten chunk and vind its index array (byte position -> unit + 1,
-    // 0 = none); a reading whose character has no index entry goes to unit `num`.
-    // Readings outside the units are skipped. Returns how many were applied.
+    // Applies at most maxCount readings to the converted units of the rewritten chunk
+    // text and clears the list. vind is the conversion's index (character position ->
+    // first unit + 1, 0 = none; a two-byte character or an ASCII byte is one character);
+    // a reading whose character has no entry goes to unit `num`. Readings beyond the
+    // text or the units are skipped. Returns how many were applied.
     short work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
                int unitCount, int maxCount = Capacity);
     void clear() { Count = 0; }

@@ -1,5 +1,7 @@
 #include "speech/win_s2p.h"
 
+#include "speech/tableRuleRunner.h"
+
 #include "speech/pcodex/pcodex.h"
 #include "speech/s2pairun.h"
 #include "speech/winmain.h"
@@ -103,7 +105,8 @@ std::string format(const std::string& pattern, std::initializer_list<std::string
     return out;
 }
 
-ruleRunner* s2pRules = nullptr;
+// The rules stored with the tables run unless a caller sets others.
+ruleRunner* s2pRules = &tableRules();
 
 } // namespace
 
@@ -249,20 +252,10 @@ int WNDbase4s2p::load(const s2pFileNames& names, int userUnits)
         return s2pFailure(0, 0);
     const std::size_t gnBody = static_cast<std::size_t>(saveTop) + 4u * static_cast<std::size_t>(sgrTotal)
         + 3u * static_cast<std::size_t>(gnTotal);
-    std::vector<std::uint8_t> rules(gnBody);
-    if (s2p.read(rules.data(), gnBody) != gnBody)
+    m_generalRules.assign(gnHead, gnHead + sizeof gnHead);
+    m_generalRules.resize(sizeof gnHead + gnBody);
+    if (s2p.read(m_generalRules.data() + sizeof gnHead, gnBody) != gnBody)
         return s2pFailure(0, gnBody);
-    m_sectionTexts.assign(rules.begin(), rules.begin() + saveTop);
-    m_semnIndex.resize(static_cast<std::size_t>(sgrTotal));
-    for (int i = 0; i < sgrTotal; ++i) {
-        const std::uint8_t* p = rules.data() + saveTop + 4 * i;
-        m_semnIndex[static_cast<std::size_t>(i)] = {p[0], p[1], le16(p + 2)};
-    }
-    m_rulePointers.resize(static_cast<std::size_t>(gnTotal));
-    for (int i = 0; i < gnTotal; ++i) {
-        const std::uint8_t* p = rules.data() + saveTop + 4 * sgrTotal + 3 * i;
-        m_rulePointers[static_cast<std::size_t>(i)] = {static_cast<std::int16_t>(le16(p)), p[2]};
-    }
 
     std::uint8_t sizes[12];
     if (!s2p.readAll(sizes, sizeof sizes))

@@ -82,7 +82,8 @@ inline constexpr int kOutputUnits = 128;
 // The table files under a data directory ("" = the current directory).
 s2pFileNames s2pFilesIn(const std::string& dataDir);
 
-// The rules the conversion runs once installed (none until the rule language sets it).
+// The rules the conversion runs once installed: by default the clusters stored with the
+// loaded tables; nullptr runs none.
 void setS2pRuleRunner(ruleRunner* rules);
 
 // Loads the tables of dataDir into s2pBase, installs the conversion engine over them with

@@ -8,6 +8,7 @@
 #include "shell/CAboutDlg.h"
 #include "shell/InstalledVersion.h"
 
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -89,7 +90,8 @@ void CLogin::OnOK()
 {
     examineeInfo().Name = platform::toCp950(m_name->text()).toStdString();
     testOptions().TopicPath = m_topic->text();
-    if (testOptions().Mode == 1) {
+    // The stored topic folder is taken from a topic file only.
+    if (testOptions().Mode == 1 && QFileInfo(m_topic->text()).isFile()) {
         SavePracticeSettings(m_topic->text());
     }
     accept();

@@ -25,6 +25,19 @@ HRESULT invokeMethod(IDispatch* object, DISPID dispId, std::initializer_list<Var
     return invokeMethod(object, dispId, std::span<const VARIANT>(plain), result);
 }
 
+HRESULT invokeTyped(IDispatch* object, DISPID dispId, VARTYPE resultType, Variant& result,
+                    std::initializer_list<Variant> args)
+{
+    Variant raw;
+    if (const HRESULT hr = invokeMethod(object, dispId, args, raw.out()); FAILED(hr))
+        return hr;
+    if (resultType == VT_EMPTY) {
+        VariantClear(result.out());
+        return S_OK;
+    }
+    return VariantChangeType(result.out(), &raw, 0, resultType);
+}
+
 HRESULT checkMethodCall(WORD flags, const DISPPARAMS* params, UINT expectedArgs)
 {
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))

@@ -16,6 +16,11 @@ HRESULT invokeMethod(IDispatch* object, DISPID dispId, std::span<const VARIANT> 
                      UINT* argError = nullptr);
 HRESULT invokeMethod(IDispatch* object, DISPID dispId, std::initializer_list<Variant> args, VARIANT* result);
 
+// Calls method `dispId` and coerces its result to `resultType` (VT_EMPTY: the result is
+// dropped), as a client that asks for, say, a VT_I4 from a member returning VT_INT.
+HRESULT invokeTyped(IDispatch* object, DISPID dispId, VARTYPE resultType, Variant& result,
+                    std::initializer_list<Variant> args = {});
+
 // Checks a method call on the server side: DISP_E_MEMBERNOTFOUND for a property put,
 // DISP_E_NONAMEDARGS for named arguments, DISP_E_BADPARAMCOUNT for another count.
 HRESULT checkMethodCall(WORD flags, const DISPPARAMS* params, UINT expectedArgs);

@@ -9,20 +9,6 @@
 namespace platform {
 namespace {
 
-// Sets the default value (or `name`) of a key, creating it.
-bool setText(const QString& path, const QString& text, const QString& name = QString())
-{
-    RegistryKey key;
-    return RegistryKey::create(Hive::ClassesRoot, path, key) == RegStatus::Ok
-        && key.setString(name, text) == RegStatus::Ok;
-}
-
-bool createEmpty(const QString& path)
-{
-    RegistryKey key;
-    return RegistryKey::create(Hive::ClassesRoot, path, key) == RegStatus::Ok;
-}
-
 // Deletes a key tree; a key that is not there counts as deleted.
 bool removeTree(const QString& path)
 {
@@ -32,43 +18,56 @@ bool removeTree(const QString& path)
 
 } // namespace
 
+// All keys of a class go in one update, so a failed registration leaves none of them.
 HRESULT registerClass(const ClassRegistration& entry, const QString& modulePath)
 {
     const QString clsid = guidToString(entry.clsid);
     const QString classKey = QStringLiteral("CLSID\\") + clsid;
-    bool ok = setText(entry.progId, entry.description)
-        && setText(entry.progId + QStringLiteral("\\CLSID"), clsid)
-        && setText(entry.versionIndependentProgId, entry.description)
-        && setText(entry.versionIndependentProgId + QStringLiteral("\\CLSID"), clsid)
-        && setText(entry.versionIndependentProgId + QStringLiteral("\\CurVer"), entry.progId);
-    ok = ok && removeTree(classKey) && setText(classKey, entry.description)
-        && setText(classKey + QStringLiteral("\\ProgID"), entry.progId)
-        && setText(classKey + QStringLiteral("\\VersionIndependentProgID"), entry.versionIndependentProgId)
-        && removeTree(classKey + QStringLiteral("\\Programmable"))
-        && createEmpty(classKey + QStringLiteral("\\Programmable"))
-        && setText(classKey + QStringLiteral("\\InprocServer32"), modulePath)
-        && setText(classKey + QStringLiteral("\\InprocServer32"), entry.threadingModel,
-                   QStringLiteral("ThreadingModel"))
-        && setText(classKey + QStringLiteral("\\TypeLib"), guidToString(entry.typeLibrary));
-    return ok ? S_OK : SELFREG_E_CLASS;
+    const auto text = [](const QString& value) { return RegValue::string(value); };
+    RegistryBatch batch(Hive::ClassesRoot);
+    batch.setValue(entry.progId, QString(), text(entry.description));
+    batch.setValue(entry.progId + QStringLiteral("\\CLSID"), QString(), text(clsid));
+    batch.setValue(entry.versionIndependentProgId, QString(), text(entry.description));
+    batch.setValue(entry.versionIndependentProgId + QStringLiteral("\\CLSID"), QString(), text(clsid));
+    batch.setValue(entry.versionIndependentProgId + QStringLiteral("\\CurVer"), QString(),
+                   text(entry.progId));
+    batch.deleteTree(classKey);
+    batch.setValue(classKey, QString(), text(entry.description));
+    batch.setValue(classKey + QStringLiteral("\\ProgID"), QString(), text(entry.progId));
+    batch.setValue(classKey + QStringLiteral("\\VersionIndependentProgID"), QString(),
+                   text(entry.versionIndependentProgId));
+    batch.deleteTree(classKey + QStringLiteral("\\Programmable"));
+    batch.createKey(classKey + QStringLiteral("\\Programmable"));
+    batch.setValue(classKey + QStringLiteral("\\InprocServer32"), QString(), text(modulePath));
+    batch.setValue(classKey + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"),
+                   text(entry.threadingModel));
+    batch.setValue(classKey + QStringLiteral("\\TypeLib"), QString(), text(guidToString(entry.typeLibrary)));
+    return batch.commit() == RegStatus::Ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT unregisterClass(const ClassRegistration& entry)
 {
-    const bool ok = removeTree(entry.progId) && removeTree(entry.versionIndependentProgId)
-        && removeTree(QStringLiteral("CLSID\\") + guidToString(entry.clsid));
-    return ok ? S_OK : SELFREG_E_CLASS;
+    RegistryBatch batch(Hive::ClassesRoot);
+    batch.deleteTree(entry.progId);
+    batch.deleteTree(entry.versionIndependentProgId);
+    batch.deleteTree(QStringLiteral("CLSID\\") + guidToString(entry.clsid));
+    return batch.commit() == RegStatus::Ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT registerTypeLibrary(const TypeLibraryRegistration& entry, const QString& modulePath)
 {
     const QString versionKey
         = QStringLiteral("TypeLib\\%1\\%2").arg(guidToString(entry.libraryId), entry.version);
-    const bool ok = removeTree(versionKey) && setText(versionKey, entry.helpString)
-        && setText(versionKey + QStringLiteral("\\%1\\linux").arg(entry.locale, 0, 16), modulePath)
-        && setText(versionKey + QStringLiteral("\\FLAGS"), QStringLiteral("0"))
-        && setText(versionKey + QStringLiteral("\\HELPDIR"), QFileInfo(modulePath).absolutePath());
-    return ok ? S_OK : SELFREG_E_TYPELIB;
+    const auto text = [](const QString& value) { return RegValue::string(value); };
+    RegistryBatch batch(Hive::ClassesRoot);
+    batch.deleteTree(versionKey);
+    batch.setValue(versionKey, QString(), text(entry.helpString));
+    batch.setValue(versionKey + QStringLiteral("\\%1\\linux").arg(entry.locale, 0, 16), QString(),
+                   text(modulePath));
+    batch.setValue(versionKey + QStringLiteral("\\FLAGS"), QString(), text(QStringLiteral("0")));
+    batch.setValue(versionKey + QStringLiteral("\\HELPDIR"), QString(),
+                   text(QFileInfo(modulePath).absolutePath()));
+    return batch.commit() == RegStatus::Ok ? S_OK : SELFREG_E_TYPELIB;
 }
 
 HRESULT unregisterTypeLibrary(const TypeLibraryRegistration& entry)

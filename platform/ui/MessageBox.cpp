@@ -30,13 +30,13 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-struct ButtonSpec
+struct ButtonChoice
 {
     QMessageBox::StandardButton button;
     int result;
 };
 
-std::vector<ButtonSpec> buttonsOf(MessageButtons buttons)
+std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
 {
     switch (buttons) {
         case MessageButtons::Ok:
@@ -97,10 +97,10 @@ int messageBox(const QString& text, const QString& caption, MessageIcon icon, Me
     }
 
     QMessageBox dialog(qtIcon(icon), box.caption, text, QMessageBox::NoButton, parent);
-    const std::vector<ButtonSpec> specs = buttonsOf(buttons);
+    const std::vector<ButtonChoice> choices = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, int>> results;
-    for (const ButtonSpec& spec : specs) {
-        results.emplace_back(dialog.addButton(spec.button), spec.result);
+    for (const ButtonChoice& choice : choices) {
+        results.emplace_back(dialog.addButton(choice.button), choice.result);
     }
     dialog.setDefaultButton(static_cast<QPushButton*>(results.front().first));
     dialog.exec();

@@ -116,6 +116,83 @@ TEST(Guid, TextFormRoundTripsAndBadTextIsRefused)
         EXPECT_FALSE(guidFromString(bad)) << QString::fromUtf16(bad).toStdString();
 }
 
+// Answers member 5 with the text of its arguments joined in the order received, as VT_INT
+// when it is a number.
+class Joiner final : public IDispatch
+{
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IDispatch) {
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT* argError) override
+    {
+        if (dispId != 5)
+            return DISP_E_MEMBERNOTFOUND;
+        if (const HRESULT hr = checkMethodCall(flags, params, 2); FAILED(hr))
+            return hr;
+        QString joined;
+        for (UINT i = 0; i < 2; ++i) {
+            Variant text;
+            if (const HRESULT hr = methodArgument(params, i, VT_BSTR, text, argError); FAILED(hr))
+                return hr;
+            joined += text.toQString();
+        }
+        bool number = false;
+        const int value = joined.toInt(&number);
+        if (number) {
+            result->vt = VT_INT;
+            result->intVal = value;
+        } else {
+            VariantClear(result);
+            result->vt = VT_BSTR;
+            result->bstrVal = Bstr(joined).release();
+        }
+        return S_OK;
+    }
+};
+
+TEST(Dispatch, ArgumentsArriveInDeclaredOrderAndResultsAreCoerced)
+{
+    Joiner joiner;
+    Variant result;
+    ASSERT_EQ(invokeMethod(&joiner, 5, {Variant(QString("ab")), Variant(QString("cd"))}, result.out()), S_OK);
+    EXPECT_EQ(result.toQString(), "abcd");
+    ASSERT_EQ(invokeTyped(&joiner, 5, VT_I4, result, {Variant(1), Variant(QString("2"))}), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 12);
+    EXPECT_EQ(invokeTyped(&joiner, 5, VT_I4, result, {Variant(QString("x")), Variant(2)}),
+              DISP_E_TYPEMISMATCH);
+    ASSERT_EQ(invokeTyped(&joiner, 5, VT_EMPTY, result, {Variant(1), Variant(2)}), S_OK);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+
+    // The failing argument is reported by its position in rgvarg (last argument first).
+    Variant null;
+    null.vt = VT_NULL;
+    const Variant text(QString("a"));
+    const VARIANT args[] = {text, null};
+    UINT argError = 99;
+    EXPECT_EQ(invokeMethod(&joiner, 5, std::span<const VARIANT>(args), result.out(), &argError),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argError, 0u);
+    EXPECT_EQ(invokeMethod(&joiner, 5, {Variant(1)}, result.out()), DISP_E_BADPARAMCOUNT);
+}
+
 class AutomationRegistryTest : public ::testing::Test
 {
 protected:

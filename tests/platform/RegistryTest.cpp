@@ -126,6 +126,33 @@ TEST_F(RegistryTest, KeysKeepTheirSpellingAndDeleteWithTheirSubkeys)
     EXPECT_EQ(RegistryKey::create(Hive::ClassesRoot, "A\\\\B", gone), RegStatus::InvalidName);
 }
 
+TEST_F(RegistryTest, BatchAppliesItsChangesInOrderAndAllOrNothing)
+{
+    RegistryKey old = createKey("CLSID\\{X}\\Stale", Hive::ClassesRoot);
+    RegistryBatch batch(Hive::ClassesRoot);
+    batch.deleteTree("CLSID\\{X}");
+    batch.setValue("CLSID\\{X}", "", RegValue::string("Thing"));
+    batch.createKey("CLSID\\{X}\\Programmable");
+    batch.deleteTree("Not\\There");
+    ASSERT_EQ(batch.commit(), RegStatus::Ok);
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::open(Hive::ClassesRoot, "CLSID\\{X}", RegistryKey::Access::Read, key),
+              RegStatus::Ok);
+    QStringList names;
+    ASSERT_EQ(key.subkeyNames(names), RegStatus::Ok);
+    EXPECT_EQ(names, QStringList({"Programmable"}));
+    RegValue value;
+    ASSERT_EQ(key.queryValue("", value), RegStatus::Ok);
+    EXPECT_EQ(value.text, "Thing");
+
+    RegistryBatch invalid(Hive::ClassesRoot);
+    invalid.setValue("Fine", "", RegValue::dword(1));
+    invalid.setValue("Bad\\\\Path", "", RegValue::dword(1));
+    EXPECT_EQ(invalid.commit(), RegStatus::InvalidName);
+    EXPECT_EQ(RegistryKey::open(Hive::ClassesRoot, "Fine", RegistryKey::Access::Read, key),
+              RegStatus::NotFound);
+}
+
 TEST_F(RegistryTest, DamagedStoreFileIsReportedByNameAndLeftAlone)
 {
     const QString file = registryFile(Hive::CurrentUser);

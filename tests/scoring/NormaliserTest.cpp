@@ -61,6 +61,13 @@ TEST(Normaliser, ReplacesOnlyWholeCharacters)
               "5\xA4\xAD");
 }
 
+TEST(Normaliser, LetterFoldingTakesBytesBelow0xA1Singly)
+{
+    // Letter folding is a byte scan: 0x85 stands alone, so "ａ" after it is still raised.
+    EXPECT_EQ(scoring::foldLetters("\x85\xA2\xE9"), "\x85\xA2\xCF");
+    EXPECT_EQ(reference::normaliseForCount("\x85\xA2\xE9"), "\x85\xA2\xCF");
+}
+
 TEST(Normaliser, TakesAnyBytes)
 {
     // A lead byte at the very end, bytes 0x81-0xA0, control bytes and NUL.

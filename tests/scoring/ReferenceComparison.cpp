@@ -25,18 +25,18 @@ Bytes code(unsigned c)
 }
 
 // Replace every occurrence, left to right, never starting inside a two-byte character
-// (0x81 and above lead).
-void replaceAll(Bytes& t, const Bytes& from, const Bytes& to)
+// (by default 0x81 and above lead).
+void replaceAll(Bytes& t, const Bytes& from, const Bytes& to, unsigned char lead = 0x81)
 {
     Bytes out;
     std::size_t p = 0;
     while (p < t.size()) {
-        if (t.compare(p, from.size(), from) == 0) {
+        if (t[p] == from[0] && t.compare(p, from.size(), from) == 0) {
             out += to;
             p += from.size();
             continue;
         }
-        const std::size_t len = at(t, p) >= 0x81 && p + 1 < t.size() ? 2 : 1;
+        const std::size_t len = at(t, p) >= lead && p + 1 < t.size() ? 2 : 1;
         out += t.substr(p, len);
         p += len;
     }
@@ -47,7 +47,7 @@ void letterFolding(Bytes& t)
 {
     for (unsigned n = 0; n < 26; ++n) {
         const unsigned lower = n < 22 ? 0xA2E9 + n : 0xA340 + (n - 22);
-        replaceAll(t, code(lower), code(0xA2CF + n));
+        replaceAll(t, code(lower), code(0xA2CF + n), 0xA1); // letter folding is a byte scan
     }
     std::size_t i = 0;
     while (i < t.size()) {

@@ -64,7 +64,9 @@ TEST(SingleInstance, SecondStartOfTheProgramRaisesTheRunningCopyAndEnds)
     ASSERT_TRUE(second.waitForStarted(5000));
 
     EXPECT_TRUE(raised.wait(10000));
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy did not end";
+    // It may have ended while the raise request was awaited.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(10000))
+        << "the second copy did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());

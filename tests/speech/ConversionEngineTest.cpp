@@ -54,6 +54,14 @@ protected:
         tables.addChar("小", {"ㄒㄧㄠˇ"});
         tables.addChar("老", {"ㄌㄠˇ"});
         tables.addChar("虎", {"ㄏㄨˇ"});
+        tables.addChar("月", {"ㄩㄝˋ"});
+        tables.addChar("日", {"ㄖˋ"});
+        tables.addChar("第", {"ㄉㄧˋ"});
+        tables.addChar("等", {"ㄉㄥˇ"});
+        tables.addChar("條", {"ㄊㄧㄠˊ"});
+        tables.addWord("一條", "ㄧˋ ㄊㄧㄠˊ", 5, 5);
+        tables.addWord("一日", "ㄧˊ ㄖˋ", 5, 5);
+        tables.addWord("一等", "ㄧˋ ㄉㄥˇ", 5, 5);
         tables.addWord("銀行", "ㄧㄣˊ ㄏㄤˊ", 5, 5);
         tables.addWord("你好", "ㄋㄧˇ ㄏㄠˇ", 5, 5);
         tables.addWord("刑法", "ㄒㄧㄥˊ ㄈㄚˇ", 5, 5);
@@ -139,6 +147,13 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
              Case {"不是", "ㄅㄨˊ ㄕˋ"},
              Case {"不定", "ㄅㄨˊ ㄉㄧㄥˋ"},
              Case {"不同", "ㄅㄨˋ ㄊㄨㄥˊ"},
+             Case {"一月一日", "ㄧ ㄩㄝˋ ㄧ ㄖˋ"}, // a date keeps the digit
+             Case {"月一定", "ㄩㄝˋ ㄧˊ ㄉㄧㄥˋ"}, // ...but 月 alone makes no date
+             Case {"第一天", "ㄉㄧˋ ㄧ ㄊㄧㄢ"}, // so does an ordinal
+             Case {"等一等", "ㄉㄥˇ ㄧ ㄉㄥˇ"}, // a verb doubled around 一, whatever the words
+             Case {"等一", "ㄉㄥˇ ㄧ"},
+             Case {"十一條", "ㄕˊ ㄧ ㄊㄧㄠˊ"}, // the word 一條 continues the number
+             Case {"一條", "ㄧˋ ㄊㄧㄠˊ"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }

@@ -102,9 +102,9 @@ TEST(AnalysisNumInSentence, AnnotationsForceReadingsOfTheCharacterBefore)
     EXPECT_EQ(chunk, b5("我行是自的"));
     ASSERT_EQ(sPh.count(), 2);
     EXPECT_EQ(sPh.at(0).num, 1);
-    EXPECT_EQ(sPh.at(0).ph14, ph(14, 1, 12, 1));
+    EXPECT_EQ(static_cast<int>(sPh.at(0).ph14), ph(14, 1, 12, 1));
     EXPECT_EQ(sPh.at(1).num, 3);
-    EXPECT_EQ(sPh.at(1).ph14, 0);
+    EXPECT_EQ(static_cast<int>(sPh.at(1).ph14), 0);
     EXPECT_STREQ(sPh.at(1).custom, "x001");
 
     // Digits count one character each in the positions.
@@ -318,7 +318,8 @@ TEST(CombineVoc1, GroupsRunsBetweenBreaks)
     units[6].cut = voiceCut::first;
     units[7].cut = voiceCut::last;
     combineVoc1(units.data(), static_cast<int>(units.size()));
-    const int cuts[] = {voiceCut::first, voiceCut::last, voiceCut::none, voiceCut::last, voiceCut::none, voiceCut::none, voiceCut::first, voiceCut::last, voiceCut::last};
+    const int cuts[] = {voiceCut::first, voiceCut::last,  voiceCut::none, voiceCut::last, voiceCut::none,
+                        voiceCut::none,  voiceCut::first, voiceCut::last, voiceCut::last};
     for (std::size_t k = 0; k < units.size(); ++k)
         EXPECT_EQ(units[k].cut, cuts[k]) << k;
     EXPECT_EQ(phoneticCode::tone(units[0].pcode), 1); // third tone before third tone
@@ -326,22 +327,22 @@ TEST(CombineVoc1, GroupsRunsBetweenBreaks)
 
 TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
 {
-    const std::string text = b5("我12行自");
-    // Units: 我 1 2 行 自; the index gives each Big5 character its unit + 1.
-    std::vector<voiceUnit> units(5, makeVoiceUnit(ph(1, 0, 1, 0)));
-    units[3].cut = voiceCut::last;
-    std::uint8_t vind[16] = {1, 0, 2, 3, 4, 0, 5, 0};
+    // 我1,234行自 as the conversion sees it: the comma yields no unit, so 行 (character 6)
+    // is unit 5 and 自 unit 6.
+    std::vector<voiceUnit> units(7, makeVoiceUnit(ph(1, 0, 1, 0)));
+    units[5].cut = voiceCut::last;
+    const std::uint8_t vind[] = {1, 2, 0, 3, 4, 5, 6, 7};
     setPhObj sPh;
-    setPhType r1 {3, ph(14, 1, 12, 1), {}}; // 行
-    setPhType r2 {4, 0, {'x', '0', '0', '1', 0, 0}};
-    setPhType outside {40, ph(1, 0, 2, 0), {}};
-    sPh.add(r1);
-    sPh.add(r2);
+    const setPhType forced {6, ph(14, 1, 12, 1), {}};
+    const setPhType custom {7, 0, {'x', '0', '0', '1', 0, 0}};
+    const setPhType outside {40, ph(1, 0, 2, 0), {}};
+    sPh.add(forced);
+    sPh.add(custom);
     sPh.add(outside);
-    EXPECT_EQ(sPh.work(text, vind, sizeof vind, units.data(), 5), 2);
-    EXPECT_EQ(units[3].pcode, ph(14, 1, 12, 1));
-    EXPECT_EQ(units[3].cut, voiceCut::last);
-    EXPECT_EQ(units[4].pcode, 0);
-    EXPECT_STREQ(units[4].custom, "x001");
+    EXPECT_EQ(sPh.work(b5("我1,234行自"), vind, sizeof vind, units.data(), 7), 2);
+    EXPECT_EQ(units[5].pcode, ph(14, 1, 12, 1));
+    EXPECT_EQ(units[5].cut, voiceCut::last) << "the grouping is kept";
+    EXPECT_EQ(units[6].pcode, 0);
+    EXPECT_STREQ(units[6].custom, "x001");
     EXPECT_EQ(sPh.count(), 0);
 }

@@ -274,6 +274,20 @@ TEST_F(Rules, NearestLetsTheMatchShareTheEdgeCharacter)
     EXPECT_EQ(run(l, 0, 1, BothHalves, 1), 0);
 }
 
+TEST_F(Rules, ASearchThatKeepsFailingDeepStopsInsteadOfExploding)
+{
+    // Fourteen sets that bind any noun anywhere (sharing edges), then one that never
+    // matches: without a bound on the search this would try 16^14 combinations.
+    std::string sets;
+    for (int k = 0; k < 14; ++k)
+        sets += " [near nodist @N]";
+    compile("word 長 ㄓㄤˇ\n  sense Na\n    when left" + sets + " [王]\n");
+    TestLattice l = sentence("大大大大大大大大大大大大大大大長");
+    EXPECT_EQ(run(l, 15), 0);
+    for (const auto& c : l.candidates)
+        EXPECT_EQ(c.senses[0].score, 0) << "no votes of a failed search remain";
+}
+
 TEST_F(Rules, EveryStoredFieldSurvivesCompileAndNormalize)
 {
     compile("word 長大 ㄓㄤˇ ㄉㄚˋ\n  sense V\n    tone 1 2 3/4-5\n"

@@ -117,31 +117,6 @@ TEST_F(Tables, RuleGroupsGiveSenseClusterAndToneChanges)
     EXPECT_EQ(tones[0].type, 1);
 }
 
-TEST(RuleClusterSize, CoversEveryForm)
-{
-    struct Case
-    {
-        std::vector<std::uint8_t> bytes;
-        int size;
-    };
-    const Case cases[] = {
-        {{0x00}, 1},
-        {{0x61}, 1}, // simple, no patterns
-        {{0x41, 0x05}, 2}, // simple, joind 2: one environment byte
-        {{0x01, 0x05, 0x40, 0x00}, 4}, // simple joind 0: one simple set with one unit
-        {{0x08}, 1}, // general rule
-        {{0xF8, 0x20}, 2}, // general rule number in the next byte
-        {{0x10, 0x02, 0x01, 0x05, 0x40, 0x00}, 6}, // normal: one section, one left set
-        {{0x20, 0x03, 0xFF, 0x01}, 4}, // normal: two general-rule sections
-        {{0x01, 0x05, 0x41, 0x10, 0x00, 0x20}, 6}, // a two-character pattern unit
-        {{0x01, 0x05}, -1}, // set runs past the end
-        {{0x10, 0x02}, -1},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(speech::ruleClusterSize(c.bytes.data(), c.bytes.size()), c.size)
-            << testing::PrintToString(c.bytes);
-}
-
 TEST_F(Tables, SemanticAndEnvironmentTreesAnswerAncestry)
 {
     ASSERT_EQ(load(), 0);

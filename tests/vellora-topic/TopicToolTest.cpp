@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using topictool::ConvertUtf8Topic;
@@ -110,7 +111,10 @@ class TopicToolCommandLine : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / "vellora-topic-cli-test";
+        // One folder per test and process: the tests run in parallel.
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path()
+            / ("vellora-topic-cli-" + std::string(info->name()) + "-" + std::to_string(getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

@@ -272,19 +272,10 @@ bool writeTables(const TableSet& set, TableBytes& out, WriteReport& report, std:
     put32(out.s2p, set.camnTime);
     put32(out.s2p, set.b2pTime);
     put32(out.s2p, set.envTime);
-    put16(out.s2p, static_cast<unsigned>(set.general.pointers.size()));
-    put16(out.s2p, static_cast<unsigned>(set.general.index.size()));
-    put16(out.s2p, static_cast<unsigned>(set.general.sectionTexts.size()));
-    out.s2p.insert(out.s2p.end(), set.general.sectionTexts.begin(), set.general.sectionTexts.end());
-    for (const auto& i : set.general.index) {
-        put8(out.s2p, i.csCode);
-        put8(out.s2p, i.length);
-        put16(out.s2p, i.ruleID);
-    }
-    for (const auto& p : set.general.pointers) {
-        put16(out.s2p, static_cast<std::uint16_t>(p.runRulePos));
-        put8(out.s2p, p.sectNum);
-    }
+    if (set.generalRules.empty())
+        out.s2p.insert(out.s2p.end(), 6, 0);
+    else
+        out.s2p.insert(out.s2p.end(), set.generalRules.begin(), set.generalRules.end());
     for (int len = 1; len <= speech::kMaxWordLen; ++len)
         put16(out.s2p, static_cast<unsigned>(counts[len]));
     put32(out.s2p, static_cast<std::uint32_t>(ruleArea.size()));

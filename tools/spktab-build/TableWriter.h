@@ -33,24 +33,6 @@ struct EnvNode
     std::string engName;
 };
 
-struct GeneralRules
-{
-    std::vector<std::uint8_t> sectionTexts;
-    struct Index
-    {
-        std::uint8_t csCode;
-        std::uint8_t length;
-        std::uint16_t ruleID;
-    };
-    std::vector<Index> index;
-    struct Pointer
-    {
-        std::int16_t runRulePos;
-        std::uint8_t sectNum;
-    };
-    std::vector<Pointer> pointers;
-};
-
 struct TableSet
 {
     std::uint32_t camnTime = 1;
@@ -66,7 +48,8 @@ struct TableSet
     std::array<std::uint8_t, 8> envAssign {};
     std::vector<EnvNode> envs; // environment i + 1
 
-    GeneralRules general;
+    // General rules as stored: head (gnTotal, sgrTotal, saveTop) and body; empty = none.
+    std::vector<std::uint8_t> generalRules;
     std::vector<Word> words; // 1-4 characters, any order
 };
 

@@ -1,4 +1,5 @@
 // spktab-build: builds the installation data of the speech engine in SPKTAB/.
+#include "tools/spktab-build/Commands.h"
 #include "tools/spktab-build/VoiceCommand.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@ struct Command
 };
 
 const Command kCommands[] = {
+    {"tables", &spktab::runTablesCommand, &spktab::printTablesHelp},
+    {"lookup", &spktab::runLookupCommand, &spktab::printLookupHelp},
     {"voices", &spktab::runVoicesCommand, &spktab::printVoicesHelp},
 };
 

@@ -1,0 +1,70 @@
+// Exports of ardenix.so: the class factory, the unload check and the registration keys.
+
+#include "scoring/Calculate.h"
+
+using namespace platform;
+
+namespace {
+
+const ClassRegistration& classEntry()
+{
+    static const ClassRegistration entry {scoring::CLSID_Calculate,
+                                          QStringLiteral("Calculate Class"),
+                                          QStringLiteral("Ardenix.Calculate.1"),
+                                          QStringLiteral("Ardenix.Calculate"),
+                                          QStringLiteral("Apartment"),
+                                          scoring::LIBID_ARDENIXLib};
+    return entry;
+}
+
+// The type library carried by the module: ARDENIXLib 1.0, locale 0x409.
+const TypeLibraryRegistration& typeLibraryEntry()
+{
+    static const TypeLibraryRegistration entry {scoring::LIBID_ARDENIXLib, QStringLiteral("1.0"), 0x409,
+                                                QStringLiteral("Ardenix 1.0 Type Library")};
+    return entry;
+}
+
+} // namespace
+
+extern "C" {
+
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(clsid == scoring::CLSID_Calculate))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return ClassFactory<scoring::Calculate>::create(scoring::ardenixModule(), riid, object);
+}
+
+HRESULT DllCanUnloadNow()
+{
+    return scoring::ardenixModule().canUnloadNow();
+}
+
+HRESULT DllRegisterServer()
+{
+    try {
+        const QString path = modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+        if (const HRESULT hr = registerClass(classEntry(), path); FAILED(hr))
+            return hr;
+        return registerTypeLibrary(typeLibraryEntry(), path);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT DllUnregisterServer()
+{
+    try {
+        const HRESULT classResult = unregisterClass(classEntry());
+        const HRESULT libraryResult = unregisterTypeLibrary(typeLibraryEntry());
+        return FAILED(classResult) ? classResult : libraryResult;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,129 @@
+#include "tools/tvsay/ReadingMode.h"
+
+#include "platform/Cp950.h"
+#include "speech/pcodex/pcodex.h"
+#include "speech/textReading.h"
+#include "speech/win_s2p.h"
+
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace tvsay {
+
+namespace {
+
+// Loader messages go to the terminal, not to message boxes.
+class TerminalPrompter : public speech::s2pPrompter
+{
+public:
+    void notice(int, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    }
+    bool retry(int, const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        return false;
+    }
+};
+
+std::string programFolder()
+{
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string p(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+std::string characterText(std::uint16_t big5)
+{
+    if (big5 == 0)
+        return "?";
+    const char bytes[3] = {static_cast<char>(big5 >> 8), static_cast<char>(big5 & 0xFF), 0};
+    return platform::cp950ToUtf8(bytes);
+}
+
+std::string zhuyinText(std::uint16_t code)
+{
+    char text[PCODEX_TEXT_MAX] = {};
+    _pcode2str14(code, text);
+    return platform::cp950ToUtf8(text);
+}
+
+} // namespace
+
+void printReadHelp()
+{
+    std::printf("  read [--data DIR] [--line] TEXT...\n"
+                "                          print the reading of TEXT (UTF-8) unit by unit: the\n"
+                "                          character, its zhuyin and its group (first, inner,\n"
+                "                          last); pause marks with their length; --line prints\n"
+                "                          the zhuyin only, on one line; --data names the folder\n"
+                "                          holding SPKTAB/ (default: the program's folder)\n");
+}
+
+int runReadCommand(int argc, char** argv)
+{
+    std::string dataDir = programFolder();
+    bool oneLine = false;
+    std::string text;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc) {
+            dataDir = argv[++i];
+        } else if (arg == "--line") {
+            oneLine = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printReadHelp();
+            return 0;
+        } else {
+            text += (text.empty() ? "" : " ") + arg;
+        }
+    }
+    if (text.empty()) {
+        std::fprintf(stderr, "tvsay read: no text given (see --help)\n");
+        return 2;
+    }
+    TerminalPrompter prompter;
+    speech::s2pBase.setPrompter(&prompter);
+    if (speech::installS2p(nullptr, dataDir) != 0) {
+        std::fprintf(stderr, "tvsay read: cannot load the reading tables from %s/SPKTAB\n", dataDir.c_str());
+        speech::s2pBase.setPrompter(nullptr);
+        return 1;
+    }
+    int failed = 0;
+    const auto units = speech::readText(platform::utf8ToCp950(text), 1, &failed);
+    speech::uninstallS2p();
+    speech::s2pBase.setPrompter(nullptr);
+
+    static const char* const kGroup[] = {"", "last", "first", "inner"};
+    std::string line;
+    for (const speech::readingUnit& u : units) {
+        const bool pause = u.pcode >= 0x2E00;
+        if (oneLine) {
+            if (u.pcode != 0 && !pause)
+                line += (line.empty() ? "" : " ") + zhuyinText(u.pcode);
+            continue;
+        }
+        if (pause)
+            std::printf("%s\tpause\n", characterText(u.character).c_str());
+        else if (u.pcode == 0)
+            std::printf("%s\t(no reading)\n", characterText(u.character).c_str());
+        else
+            std::printf("%s\t%s\t%s\n", characterText(u.character).c_str(), zhuyinText(u.pcode).c_str(),
+                        kGroup[u.cut & 3]);
+    }
+    if (oneLine)
+        std::printf("%s\n", line.c_str());
+    if (failed > 0) {
+        std::fprintf(stderr, "tvsay read: %d part(s) of the text did not fit the engine and were skipped\n",
+                     failed);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tvsay
