@@ -1,6 +1,7 @@
 // Cost of one scoring call (normalisation of both texts, alignment, marks, untyped
 // position) as the test window makes it every 500 ms: the whole pending text against
 // the whole answer box.
+#include "platform/Cp950.h"
 #include "scoring/Comparison.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +104,23 @@ void ScatteredErrors(benchmark::State& state)
     scoreTexts(state, join(exam), typedWithErrors(rng, exam, 0.05));
 }
 BENCHMARK(ScatteredErrors)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same with the server's work at the boundary: both texts arrive as UTF-16 and the
+// revised answer goes back as UTF-16.
+void ScatteredErrorsFromUtf16(benchmark::State& state)
+{
+    std::mt19937 rng(static_cast<unsigned>(state.range(0)));
+    const std::vector<Unit> exam = prose(rng, static_cast<std::size_t>(state.range(0)));
+    const std::u16string examText = platform::cp950ToUtf16(join(exam));
+    const std::u16string typedText = platform::cp950ToUtf16(typedWithErrors(rng, exam, 0.05));
+    for (auto _ : state) {
+        const scoring::ScoreResult result
+            = scoring::compareTexts(platform::utf16ToCp950(examText), platform::utf16ToCp950(typedText));
+        std::u16string revised = platform::cp950ToUtf16(result.revisedAnswer);
+        benchmark::DoNotOptimize(revised);
+    }
+}
+BENCHMARK(ScatteredErrorsFromUtf16)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Every typed character is absent from the exam text: each step tries three anchors
 // that are nowhere to be found and looks ahead to the very end of both texts.

@@ -85,6 +85,9 @@ public:
     Variant() = default;
     explicit Variant(std::int32_t value);
     explicit Variant(bool value);
+    // A byte string would silently become a Boolean; say whether it is UTF-8 or Big5
+    // through QString or Bstr::fromCp950 instead.
+    explicit Variant(const char*) = delete;
     explicit Variant(const QString& text);
     explicit Variant(Bstr text);
     ~Variant() { VariantClear(this); }

@@ -200,8 +200,10 @@ TEST_F(EncryptionServerTest, ModuleStaysLoadedWhileInUseAndUnloadsAfter)
         EXPECT_EQ(call(object.get(), 1, Bstr(QString())).toQString(), "02dk");
     }
     EXPECT_EQ(m_canUnload(), S_OK);
-    CoFreeUnusedLibraries();
+    // The last CoUninitialize of the process unloads what is no longer used.
+    CoUninitialize();
     EXPECT_EQ(loadedModuleCount(), before);
+    ASSERT_EQ(CoInitialize(), S_OK);
 
     // A server lock through the class factory also keeps it.
     CLSID clsid;
