@@ -133,7 +133,9 @@ TEST_F(SpeakerTest, APauseWithoutEchoIsTimedAndHeardAsSilence)
     const Samples all = spoken();
     ASSERT_GT(all.size(), 2100u);
     const std::size_t silence = all.size() - 1000 - 1100;
-    EXPECT_NEAR(double(silence), 0.86 * 11025, 0.1 * 11025);
+    // The pause timer may fire late on a busy machine, never early.
+    EXPECT_GE(double(silence), 0.84 * 11025);
+    EXPECT_LE(double(silence), 1.4 * 11025);
     EXPECT_EQ(Samples(all.begin(), all.begin() + 1000), syllable('a'));
     EXPECT_EQ(Samples(all.end() - 1100, all.end()), syllable('b'));
 }

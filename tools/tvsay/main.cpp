@@ -1,5 +1,6 @@
 // tvsay: speaks a text with the speech engine, renders it into a WAV file, or reports on
-// the voices. Text on the command line is UTF-8.
+// the voices, or prints how a text is read. Text on the command line is UTF-8.
+#include "tools/tvsay/ReadingMode.h"
 #include "tools/tvsay/SpeakCommand.h"
 #include "tools/tvsay/VoiceReport.h"
 
@@ -19,6 +20,7 @@ struct Command
 // Each mode is one subcommand; `say` is taken when the first word is none of them.
 const Command kCommands[] = {
     {"say", &tvsay::runSayCommand, &tvsay::printSayHelp},
+    {"read", &tvsay::runReadCommand, &tvsay::printReadHelp},
     {"voice-report", &tvsay::runVoiceReportCommand, &tvsay::printVoiceReportHelp},
 };
 
