@@ -1,5 +1,6 @@
 // tvsay: speaks a text with the speech engine, renders it into a WAV file, or reports on
 // the voices. Text on the command line is UTF-8.
+#include "tools/tvsay/ReadingMode.h"
 #include "tools/tvsay/SpeakCommand.h"
 #include "tools/tvsay/VoiceReport.h"
 
@@ -20,6 +21,7 @@ struct Command
 const Command kCommands[] = {
     {"say", &tvsay::runSayCommand, &tvsay::printSayHelp},
     {"voice-report", &tvsay::runVoiceReportCommand, &tvsay::printVoiceReportHelp},
+    {"read", &tvsay::runReadCommand, &tvsay::printReadHelp},
 };
 
 void printUsage()
