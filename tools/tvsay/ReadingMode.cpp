@@ -60,7 +60,7 @@ void printReadHelp()
     std::printf("  read [--data DIR] [--line] TEXT...\n"
                 "                          print the reading of TEXT (UTF-8) unit by unit: the\n"
                 "                          character, its zhuyin and its group (first, inner,\n"
-                "                          last); pause marks with their length; --line prints\n"
+                "                          last) and the pause marks; --line prints\n"
                 "                          the zhuyin only, on one line; --data names the folder\n"
                 "                          holding SPKTAB/ (default: the program's folder)\n");
 }
