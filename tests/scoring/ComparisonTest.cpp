@@ -47,6 +47,11 @@ const Case kCases[] = {
     {"only punctuation typed", kExam, "，。！", 0, 0, 0, 0, 15, 0, "※"},
     {"untyped position skips leading marks", "「今天」", "", 0, 0, 0, 0, 2, 2, "※"},
     {"wrong last unit found further on", "今天天氣很好", "今天好", 3, 0, 3, 0, 0, 12, "今天□□□好"},
+    // The typed unit turns up again 10 units on: the units before it count as skipped;
+    // 11 units on is too far, and it counts as wrong.
+    {"look-ahead within the distance limit", "今一二三四五六七八九好", "好汽", 1, 0, 10, 1, 0, 22,
+     "□□□□□□□□□□好＃"},
+    {"look-ahead at the distance limit", "今一二三四五六七八九十好", "好汽", 0, 2, 0, 0, 10, 4, "╳╳"},
     {"trailing extras", "今天", "今天天氣", 2, 0, 0, 2, 0, 4, "今天＃＃"},
     // A run of Latin letters counts once for the position, so it falls later.
     {"position after a Latin run", "ABC公司今天", "ABC公司", 5, 0, 0, 0, 2, 11, "ＡＢＣ公司"},
