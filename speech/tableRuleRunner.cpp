@@ -132,26 +132,8 @@ void tableRuleRunner::refreshGeneralRules()
 {
     if (generalLoaded && loadedArea == tables.ruleArea())
         return;
-    // The loader keeps the general rules parsed; hand them over in their stored layout.
-    std::vector<std::uint8_t> block;
-    auto put16 = [&](int v) {
-        block.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        block.push_back(static_cast<std::uint8_t>(v >> 8 & 0xFF));
-    };
-    put16(tables.gnTotal());
-    put16(tables.sgrTotal());
-    put16(static_cast<int>(tables.sectionTexts().size()));
-    block.insert(block.end(), tables.sectionTexts().begin(), tables.sectionTexts().end());
-    for (const semnGnRuleIndex& s : tables.semnGnRules()) {
-        block.push_back(s.csCode);
-        block.push_back(s.length);
-        put16(s.ruleID);
-    }
-    for (const rulePointer& p : tables.rulePointers()) {
-        put16(static_cast<std::uint16_t>(p.runRulePos));
-        block.push_back(p.sectNum);
-    }
-    generalLoaded = general.load(block);
+    // The loader keeps the general rules in their stored layout.
+    generalLoaded = general.load(tables.generalRuleBlock());
     loadedArea = tables.ruleArea();
 }
 
