@@ -13,6 +13,14 @@ function(vellora_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${ARG_LABELS}"
                                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # `logic-tests` builds just the pure-logic tests (and what they run), for the
+    # sanitizer build of scripts/test.sh.
+    if("logic" IN_LIST ARG_LABELS)
+        if(NOT TARGET logic-tests)
+            add_custom_target(logic-tests)
+        endif()
+        add_dependencies(logic-tests ${name})
+    endif()
 endfunction()
 
 # vellora_add_benchmark(NAME SOURCES... [LIBS ...]): Google Benchmark executable in bench-bin/.

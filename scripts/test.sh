@@ -11,8 +11,12 @@ jobs=$(nproc)
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600
 
 # Pure-logic tests (label "logic") under the sanitizers; no data generation, no benchmarks.
-"$root/scripts/build.sh" "$root/build-asan" -DVELLORA_SANITIZE=address,undefined \
-    -DVELLORA_BUILD_DATA=OFF -DVELLORA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-if ctest --test-dir "$root/build-asan" -N -L logic | grep -q 'Total Tests: [1-9]'; then
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L logic --timeout 600
+asan="$root/build-asan"
+if [ ! -f "$asan/build.ninja" ]; then
+    cmake -S "$root" -B "$asan" -G Ninja -DVELLORA_SANITIZE=address,undefined \
+        -DVELLORA_BUILD_DATA=OFF -DVELLORA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+fi
+cmake --build "$asan" --target logic-tests
+if ctest --test-dir "$asan" -N -L logic | grep -q 'Total Tests: [1-9]'; then
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs" -L logic --timeout 600
 fi

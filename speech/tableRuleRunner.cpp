@@ -132,7 +132,7 @@ void tableRuleRunner::refreshGeneralRules()
 {
     if (generalLoaded && loadedArea == tables.ruleArea())
         return;
-    // The loader keeps the general rules in their stored layout, as the rule language reads them.
+    // The loader keeps the general rules in their stored layout (head and body).
     generalLoaded = general.load(tables.generalRuleBlock());
     loadedArea = tables.ruleArea();
 }

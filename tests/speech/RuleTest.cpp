@@ -253,6 +253,29 @@ TEST_F(Rules, GeneralRulesExpandByDirectionAndSemanticIndex)
     EXPECT_TRUE(sections.empty()) << "indexed for one-character words only";
 }
 
+TEST_F(Rules, HighGeneralRuleNumbersTakeTheWideForms)
+{
+    // Rule 129 is beyond both the head's inline number (0-14) and a section's (0-126).
+    std::string source;
+    for (int k = 0; k < 130; ++k)
+        source
+            += "general G" + std::to_string(k) + "\n  right when score " + std::to_string(k % 8) + "\nend\n";
+    compile(source
+            + "word 長 ㄓㄤˇ\n  sense Na prior\n    use G129\n"
+              "word 長 ㄔㄤˊ\n  sense Na\n    when right [大]\n    use G129\n");
+    EXPECT_EQ(cluster(0), (std::vector<std::uint8_t> {0xF0 | 8 | 4, 129}));
+    ASSERT_EQ(cluster(1).size(), 1u + 2 + 3 + 2 + 2);
+    EXPECT_EQ(cluster(1)[8], 0xFF);
+    EXPECT_EQ(cluster(1)[9], 129);
+    EXPECT_EQ(ruleCluster::size(cluster(0)), 2);
+    EXPECT_EQ(ruleCluster::size(cluster(1)), 10);
+
+    TestLattice l = sentence("長大");
+    EXPECT_EQ(run(l, 0, 1, BothHalves, 0), 129 % 8);
+    EXPECT_EQ(run(l, 0, 1, BothHalves, 1), 10 + 129 % 8);
+    EXPECT_EQ(run(l, 0, 1, LeftHalves, 0), 0) << "G129 has no left half";
+}
+
 TEST_F(Rules, NullAndAlwaysMatchingClusters)
 {
     compile("word 長 ㄓㄤˇ\n  sense Na\n"
