@@ -41,6 +41,12 @@ TEST(VoiceSyllablesTest, FolderNamesGiveCodesWithTheirTones)
         EXPECT_EQ(spktab::syllableOfFolderName(k.name), k.expected) << k.name;
 }
 
+TEST(VoiceSyllablesTest, ThirdTonesAlsoNeedTheSecondToneTheyTurnInto)
+{
+    const auto all = spktab::withToneSandhi({code(9, 2, 11, 2), code(1, 0, 1, 0)});
+    EXPECT_EQ(all, (std::set<std::uint16_t> {code(9, 2, 11, 2), code(9, 2, 11, 1), code(1, 0, 1, 0)}));
+}
+
 TEST(VoiceSyllablesTest, PinyinForTheSynthesiser)
 {
     struct Case

@@ -83,8 +83,9 @@ int runTablesCommand(int argc, char** argv)
     TableBytes bytes;
     WriteReport written;
     if (!builder.addDictionary(phrases, mandarin, error)
-        || (!rulesPath.empty() && !addRuleSource(builder, rulesPath, error)) || !builder.finish(stamp, set, error)
-        || !writeTables(set, bytes, written, error) || !saveTables(bytes, out, error)) {
+        || (!rulesPath.empty() && !addRuleSource(builder, rulesPath, error))
+        || !builder.finish(stamp, set, error) || !writeTables(set, bytes, written, error)
+        || !saveTables(bytes, out, error)) {
         std::fprintf(stderr, "spktab-build tables: %s\n", error.c_str());
         return 1;
     }

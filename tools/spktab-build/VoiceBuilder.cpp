@@ -280,6 +280,7 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         const auto listed = syllablesOfList(options.syllableList);
         required.insert(listed.begin(), listed.end());
     }
+    required = withToneSandhi(required);
     report.required = int(required.size());
 
     QTemporaryDir work;

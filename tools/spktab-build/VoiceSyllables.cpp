@@ -103,6 +103,15 @@ std::set<std::uint16_t> syllablesOfList(const std::string& path)
     return syllables;
 }
 
+std::set<std::uint16_t> withToneSandhi(const std::set<std::uint16_t>& readings)
+{
+    std::set<std::uint16_t> all = readings;
+    for (std::uint16_t code : readings)
+        if ((code & 7) == 2)
+            all.insert(std::uint16_t((code & ~7u) | 1u));
+    return all;
+}
+
 std::string pinyinOf(std::uint16_t code)
 {
     const unsigned c = (code >> 9) & 0x1F;

@@ -30,6 +30,11 @@ std::set<std::uint16_t> syllablesOfChewingTree(const std::string& path);
 // Syllables listed in a text file, one zhuyin syllable with its tone suffix a line.
 std::set<std::uint16_t> syllablesOfList(const std::string& path);
 
+// The syllables speech can produce from a set of readings: the readings themselves and,
+// for every third tone, the second tone the third-tone rule turns it into before another
+// third tone.
+std::set<std::uint16_t> withToneSandhi(const std::set<std::uint16_t>& readings);
+
 // Pinyin with a tone number (1–4, 5 neutral) for espeak-ng's cmn-latn-pinyin voice.
 std::string pinyinOf(std::uint16_t code);
 

@@ -218,6 +218,7 @@ int runVoiceReportCommand(int argc, char** argv)
     std::set<std::uint16_t> required = spktab::syllablesOfChewingTree("/usr/share/libchewing/index_tree.dat");
     for (const auto& [code, s] : spktab::scanRecordings("/usr/share/gcin-voice/ogg", "3.ogg", "5.ogg"))
         required.insert(code);
+    required = spktab::withToneSandhi(required);
 
     bool allGood = true;
     for (char voice : {'m', 'w'}) {
