@@ -141,14 +141,14 @@ bool playSoundOnDevice(const QByteArray& wavFile)
     if (!startAudio())
         return false;
     closeDrainedDings();
-    SDL_AudioSpec spec {};
+    SDL_AudioSpec audio {};
     Uint8* samples = nullptr;
     Uint32 length = 0;
     SDL_RWops* source = SDL_RWFromConstMem(wavFile.constData(), int(wavFile.size()));
-    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &samples, &length))
+    if (!source || !SDL_LoadWAV_RW(source, 1, &audio, &samples, &length))
         return false;
-    spec.callback = nullptr;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    audio.callback = nullptr;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &audio, nullptr, 0);
     const bool ok = device != 0 && SDL_QueueAudio(device, samples, length) == 0;
     SDL_FreeWAV(samples);
     if (!ok) {
@@ -160,7 +160,7 @@ bool playSoundOnDevice(const QByteArray& wavFile)
     dingDevices().push_back(device);
     if (QCoreApplication::instance()) {
         const int bytesPerSecond
-            = std::max(1, spec.freq * spec.channels * int(SDL_AUDIO_BITSIZE(spec.format)) / 8);
+            = std::max(1, audio.freq * audio.channels * int(SDL_AUDIO_BITSIZE(audio.format)) / 8);
         const int milliseconds = int(std::int64_t(length) * 1000 / bytesPerSecond) + 250;
         QTimer::singleShot(milliseconds, QCoreApplication::instance(), closeDrainedDings);
     }

@@ -547,15 +547,15 @@ void Compiler::line(const std::vector<std::string>& t)
         CompiledToneModifier m;
         m.vord = static_cast<std::uint8_t>(number(t[1], 0, 15, "the syllable"));
         m.type = static_cast<std::uint8_t>(number(t[2], 0, 2, "the tone record"));
-        const std::string_view spec = t[3];
-        const auto slash = spec.find('/');
-        const auto sign = spec.find_first_of("+-", slash == std::string_view::npos ? 0 : slash);
+        const std::string_view modifier = t[3];
+        const auto slash = modifier.find('/');
+        const auto sign = modifier.find_first_of("+-", slash == std::string_view::npos ? 0 : slash);
         if (slash == std::string_view::npos || sign == std::string_view::npos)
             fail("a tone modifier is written NUM/DEN+INC, such as 1/1+2");
-        m.num = static_cast<std::uint8_t>(number(spec.substr(0, slash), 0, 15, "num"));
-        m.den = static_cast<std::uint8_t>(number(spec.substr(slash + 1, sign - slash - 1), 1, 15, "den"));
-        const int inc = number(spec.substr(sign + 1), 0, 128, "inc");
-        m.inc = static_cast<std::int8_t>(spec[sign] == '-' ? -inc : std::min(inc, 127));
+        m.num = static_cast<std::uint8_t>(number(modifier.substr(0, slash), 0, 15, "num"));
+        m.den = static_cast<std::uint8_t>(number(modifier.substr(slash + 1, sign - slash - 1), 1, 15, "den"));
+        const int inc = number(modifier.substr(sign + 1), 0, 128, "inc");
+        m.inc = static_cast<std::int8_t>(modifier[sign] == '-' ? -inc : std::min(inc, 127));
         auto& tones = rules.words.back().senses.back().tones;
         if (tones.size() >= 15)
             fail("a sense may hold at most 15 tone modifiers");
