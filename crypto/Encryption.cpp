@@ -24,53 +24,12 @@ ServerModule& cryptoModule()
 }
 
 Encryption::Encryption()
-    : m_lock(cryptoModule())
+    : DispatchObject(cryptoModule())
 { }
 
-HRESULT Encryption::QueryInterface(REFIID riid, void** object)
+std::span<const DispatchName> Encryption::memberNames()
 {
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IEncryption) {
-        *object = static_cast<IEncryption*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Encryption::AddRef()
-{
-    return m_refs.addRef();
-}
-
-ULONG Encryption::Release()
-{
-    const ULONG left = m_refs.release();
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT Encryption::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT Encryption::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo)
-{
-    if (typeInfo)
-        *typeInfo = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;
-}
-
-HRESULT Encryption::GetIDsOfNames(REFIID, OLECHAR** names, UINT count, LCID, DISPID* dispIds)
-{
-    return idsOfNames(kMembers, names, count, dispIds);
+    return kMembers;
 }
 
 HRESULT Encryption::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,

@@ -30,20 +30,13 @@ protected:
 // The lock count of this module.
 platform::ServerModule& cryptoModule();
 
-class Encryption final : public IEncryption
+class Encryption final : public platform::DispatchObject<Encryption, IEncryption>
 {
 public:
     Encryption();
 
-    platform::HRESULT QueryInterface(platform::REFIID riid, void** object) override;
-    platform::ULONG AddRef() override;
-    platform::ULONG Release() override;
+    static std::span<const platform::DispatchName> memberNames();
 
-    platform::HRESULT GetTypeInfoCount(platform::UINT* count) override;
-    platform::HRESULT GetTypeInfo(platform::UINT index, platform::LCID locale,
-                                  platform::ITypeInfo** typeInfo) override;
-    platform::HRESULT GetIDsOfNames(platform::REFIID riid, platform::OLECHAR** names, platform::UINT count,
-                                    platform::LCID locale, platform::DISPID* dispIds) override;
     platform::HRESULT Invoke(platform::DISPID dispId, platform::REFIID riid, platform::LCID locale,
                              platform::WORD flags, platform::DISPPARAMS* params, platform::VARIANT* result,
                              platform::EXCEPINFO* exception, platform::UINT* argError) override;
@@ -53,9 +46,6 @@ public:
 
 private:
     ~Encryption() override = default;
-
-    platform::ModuleLock m_lock;
-    platform::RefCount m_refs;
 };
 
 } // namespace crypto

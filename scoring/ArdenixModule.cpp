@@ -31,12 +31,8 @@ extern "C" {
 
 HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == scoring::CLSID_Calculate))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return ClassFactory<scoring::Calculate>::create(scoring::ardenixModule(), riid, object);
+    return getClassObject<scoring::Calculate>(scoring::ardenixModule(), scoring::CLSID_Calculate, clsid, riid,
+                                              object);
 }
 
 HRESULT DllCanUnloadNow()
@@ -46,25 +42,12 @@ HRESULT DllCanUnloadNow()
 
 HRESULT DllRegisterServer()
 {
-    try {
-        const QString path = modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
-        if (const HRESULT hr = registerClass(classEntry(), path); FAILED(hr))
-            return hr;
-        return registerTypeLibrary(typeLibraryEntry(), path);
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return registerServer(classEntry, typeLibraryEntry, reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 HRESULT DllUnregisterServer()
 {
-    try {
-        const HRESULT classResult = unregisterClass(classEntry());
-        const HRESULT libraryResult = unregisterTypeLibrary(typeLibraryEntry());
-        return FAILED(classResult) ? classResult : libraryResult;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return unregisterServer(classEntry, typeLibraryEntry);
 }
 
 } // extern "C"

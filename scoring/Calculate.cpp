@@ -46,53 +46,12 @@ ServerModule& ardenixModule()
 }
 
 Calculate::Calculate()
-    : m_lock(ardenixModule())
+    : DispatchObject(ardenixModule())
 { }
 
-HRESULT Calculate::QueryInterface(REFIID riid, void** object)
+std::span<const DispatchName> Calculate::memberNames()
 {
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ICalculate) {
-        *object = static_cast<ICalculate*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Calculate::AddRef()
-{
-    return m_refs.addRef();
-}
-
-ULONG Calculate::Release()
-{
-    const ULONG left = m_refs.release();
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT Calculate::GetTypeInfoCount(UINT* count)
-{
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT Calculate::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo)
-{
-    if (typeInfo)
-        *typeInfo = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;
-}
-
-HRESULT Calculate::GetIDsOfNames(REFIID, OLECHAR** names, UINT count, LCID, DISPID* dispIds)
-{
-    return idsOfNames(kMembers, names, count, dispIds);
+    return kMembers;
 }
 
 HRESULT Calculate::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,

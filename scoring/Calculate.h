@@ -50,20 +50,13 @@ protected:
 // The lock count of this module.
 platform::ServerModule& ardenixModule();
 
-class Calculate final : public ICalculate
+class Calculate final : public platform::DispatchObject<Calculate, ICalculate>
 {
 public:
     Calculate();
 
-    platform::HRESULT QueryInterface(platform::REFIID riid, void** object) override;
-    platform::ULONG AddRef() override;
-    platform::ULONG Release() override;
+    static std::span<const platform::DispatchName> memberNames();
 
-    platform::HRESULT GetTypeInfoCount(platform::UINT* count) override;
-    platform::HRESULT GetTypeInfo(platform::UINT index, platform::LCID locale,
-                                  platform::ITypeInfo** typeInfo) override;
-    platform::HRESULT GetIDsOfNames(platform::REFIID riid, platform::OLECHAR** names, platform::UINT count,
-                                    platform::LCID locale, platform::DISPID* dispIds) override;
     platform::HRESULT Invoke(platform::DISPID dispId, platform::REFIID riid, platform::LCID locale,
                              platform::WORD flags, platform::DISPPARAMS* params, platform::VARIANT* result,
                              platform::EXCEPINFO* exception, platform::UINT* argError) override;
@@ -82,9 +75,6 @@ private:
     ~Calculate() override = default;
 
     platform::HRESULT invokeCounter(platform::DISPID dispId, platform::VARIANT* result);
-
-    platform::ModuleLock m_lock;
-    platform::RefCount m_refs;
 
     // The results of the latest OnTextScore; zero before the first.
     std::int32_t m_nScore = 0;

@@ -193,6 +193,99 @@ TEST(Dispatch, ArgumentsArriveInDeclaredOrderAndResultsAreCoerced)
     EXPECT_EQ(invokeMethod(&joiner, 5, {Variant(1)}, result.out()), DISP_E_BADPARAMCOUNT);
 }
 
+// A one-member server object on the shared plumbing, counting its destructions.
+inline constexpr IID IID_ITally {
+    0x1D7A3C52, 0x6B0E, 0x4F19, {0x8C, 0x21, 0x5E, 0x90, 0x3A, 0x44, 0x7B, 0x10}};
+inline constexpr CLSID CLSID_Tally {
+    0x1D7A3C53, 0x6B0E, 0x4F19, {0x8C, 0x21, 0x5E, 0x90, 0x3A, 0x44, 0x7B, 0x10}};
+
+class ITally : public IDispatch
+{
+public:
+    static constexpr const IID& iid = IID_ITally;
+
+protected:
+    ~ITally() override = default;
+};
+
+ServerModule& tallyModule()
+{
+    static ServerModule module;
+    return module;
+}
+
+class Tally final : public DispatchObject<Tally, ITally>
+{
+public:
+    Tally()
+        : DispatchObject(tallyModule())
+    { }
+    static std::span<const DispatchName> memberNames()
+    {
+        static constexpr DispatchName names[] = {{u"Count", 7}};
+        return names;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    static inline int destroyed = 0;
+
+private:
+    ~Tally() override { ++destroyed; }
+};
+
+TEST(ServerObject, FactoryAndObjectHoldTheModuleAndAnswerTheStandardInterfaces)
+{
+    ServerModule& module = tallyModule();
+    void* object = &module;
+    EXPECT_EQ(getClassObject<Tally>(module, CLSID_Tally, CLSID_Tally, IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(getClassObject<Tally>(module, CLSID_Tally, IID_ITally, IID_IClassFactory, &object),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(module.lockCount(), 0);
+
+    ASSERT_EQ(getClassObject<Tally>(module, CLSID_Tally, CLSID_Tally, IID_IClassFactory, &object), S_OK);
+    auto* factory = static_cast<IClassFactory*>(object);
+    EXPECT_EQ(module.lockCount(), 1);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITally, &object), S_OK);
+    auto* tally = static_cast<ITally*>(object);
+    EXPECT_EQ(factory->Release(), 0u);
+    EXPECT_EQ(module.lockCount(), 1) << "the object alone keeps the module";
+
+    for (const IID& iid : {IID_IUnknown, IID_IDispatch, IID_ITally}) {
+        void* same = nullptr;
+        ASSERT_EQ(tally->QueryInterface(iid, &same), S_OK);
+        EXPECT_EQ(same, static_cast<void*>(tally));
+    }
+    EXPECT_EQ(tally->AddRef(), 5u);
+    void* other = &module;
+    EXPECT_EQ(tally->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(tally->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+    UINT count = 9;
+    EXPECT_EQ(tally->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(tally->GetTypeInfoCount(nullptr), E_POINTER);
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(&module);
+    EXPECT_EQ(tally->GetTypeInfo(0, 0, &info), TYPE_E_ELEMENTNOTFOUND);
+    EXPECT_EQ(info, nullptr);
+    std::u16string name = u"cOUNT";
+    OLECHAR* names[] = {name.data()};
+    DISPID id = 0;
+    EXPECT_EQ(tally->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 7);
+
+    const int before = Tally::destroyed;
+    for (ULONG left = 4; left > 0; --left)
+        EXPECT_EQ(tally->Release(), left);
+    EXPECT_EQ(Tally::destroyed, before);
+    EXPECT_EQ(tally->Release(), 0u);
+    EXPECT_EQ(Tally::destroyed, before + 1);
+    EXPECT_EQ(module.lockCount(), 0);
+}
+
 class AutomationRegistryTest : public ::testing::Test
 {
 protected:
