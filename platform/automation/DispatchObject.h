@@ -1,8 +1,9 @@
 #pragma once
-// The IUnknown and IDispatch plumbing shared by every automation object: QueryInterface for
-// IUnknown, IDispatch and the object's own interface, reference counting that deletes the
-// object at zero, no type information, GetIDsOfNames from the object's name table, and a
-// lock on its module for the object's lifetime. The object adds its methods and Invoke.
+// The IUnknown and IDispatch plumbing shared by every automation object: the IUnknown of
+// UnknownObject (QueryInterface for IUnknown, IDispatch and the object's own interface,
+// reference counting that deletes the object at zero), no type information,
+// GetIDsOfNames from the object's name table, and a lock on its module for the object's
+// lifetime. The object adds its methods and Invoke.
 
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Server.h"
@@ -13,32 +14,9 @@ namespace platform {
 
 // Base of `Derived`, which implements `Interface` (an IDispatch with a static `iid`).
 // `Derived` provides `static std::span<const DispatchName> memberNames()`.
-template<typename Derived, typename Interface> class DispatchObject : public Interface
+template<typename Derived, typename Interface> class DispatchObject : public UnknownObject<Interface>
 {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == Interface::iid) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return m_refs.addRef(); }
-
-    ULONG Release() override
-    {
-        const ULONG left = m_refs.release();
-        if (left == 0)
-            delete this; // the destructor is virtual: this destroys the whole Derived
-        return left;
-    }
-
     HRESULT GetTypeInfoCount(UINT* count) override
     {
         if (!count)
@@ -67,7 +45,6 @@ protected:
 
 private:
     ModuleLock m_lock;
-    RefCount m_refs;
 };
 
 } // namespace platform

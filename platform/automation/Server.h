@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <new>
+#include <type_traits>
 
 namespace platform {
 
@@ -53,23 +54,19 @@ private:
     std::atomic<ULONG> m_count {0};
 };
 
-// Class factory for class T, which must be default-constructible, start with a reference
-// count of zero and delete itself when released to zero. No aggregation; a failed
-// allocation gives E_OUTOFMEMORY; no exception leaves the factory.
-template<typename T> class ClassFactory final : public IClassFactory
+// The IUnknown of an object implementing `Interface` (which names its `iid`):
+// QueryInterface for IUnknown, the interface and, for a dispatch interface, IDispatch; a
+// reference count from zero; the object deletes itself when released to zero.
+template<typename Interface> class UnknownObject : public Interface
 {
 public:
-    explicit ClassFactory(ServerModule& module)
-        : m_module(module)
-        , m_lock(module)
-    { }
-
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
         if (!object)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
+        if (riid == IID_IUnknown || riid == Interface::iid
+            || (std::is_base_of_v<IDispatch, Interface> && riid == IID_IDispatch)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -81,9 +78,29 @@ public:
     {
         const ULONG left = m_refs.release();
         if (left == 0)
-            delete this;
+            delete this; // the destructor is virtual: this destroys the whole object
         return left;
     }
+
+protected:
+    UnknownObject() = default;
+    ~UnknownObject() override = default;
+
+private:
+    RefCount m_refs;
+};
+
+// Class factory for class T, which must be default-constructible, start with a reference
+// count of zero and delete itself when released to zero. No aggregation; a failed
+// allocation gives E_OUTOFMEMORY; no exception leaves the factory.
+template<typename T> class ClassFactory final : public UnknownObject<IClassFactory>
+{
+public:
+    explicit ClassFactory(ServerModule& module)
+        : m_module(module)
+        , m_lock(module)
+    { }
+
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
         if (!object)
@@ -134,7 +151,6 @@ private:
 
     ServerModule& m_module;
     ModuleLock m_lock; // a handed-out factory keeps its module loaded
-    RefCount m_refs;
 };
 
 // The registration keys of one class:

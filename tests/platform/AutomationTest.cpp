@@ -248,6 +248,9 @@ TEST(ServerObject, FactoryAndObjectHoldTheModuleAndAnswerTheStandardInterfaces)
     ASSERT_EQ(getClassObject<Tally>(module, CLSID_Tally, CLSID_Tally, IID_IClassFactory, &object), S_OK);
     auto* factory = static_cast<IClassFactory*>(object);
     EXPECT_EQ(module.lockCount(), 1);
+    void* notDispatch = &module;
+    EXPECT_EQ(factory->QueryInterface(IID_IDispatch, &notDispatch), E_NOINTERFACE);
+    EXPECT_EQ(notDispatch, nullptr);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITally, &object), S_OK);
     auto* tally = static_cast<ITally*>(object);
     EXPECT_EQ(factory->Release(), 0u);
