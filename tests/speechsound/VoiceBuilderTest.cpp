@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -205,6 +208,33 @@ TEST(VoiceAudioTest, ALevelToneBentIntoTheFourthToneFalls)
     // Crossings per sample fall by a fifth (about four semitones) or more from start to end.
     EXPECT_LT(double(zeroCrossings(tail)), double(zeroCrossings(head)) * 0.8);
     EXPECT_EQ(spktab::bendFirstToneInto(first, 0).samples, first.samples);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoiceAudioTest, StretchingReachesTheLengthAndKeepsThePitch)
+{
+    // A low male pitch and a high female one, lengthened and shortened.
+    for (const auto& [hz, from, to] : {std::tuple {110.0, 0.25, 0.36}, std::tuple {110.0, 0.6, 0.36},
+                                       std::tuple {260.0, 0.2, 0.36}, std::tuple {260.0, 0.5, 0.2}}) {
+        SCOPED_TRACE(std::to_string(hz) + " Hz, " + std::to_string(from) + " s to " + std::to_string(to));
+        const auto source = sine(hz, from, 0.5);
+        const auto out = spktab::stretchTo(source, to);
+        ASSERT_EQ(out.samples.size(), std::size_t(to * spktab::VoiceRate));
+        EXPECT_NEAR(zeroCrossings(out) / 2.0 / to, hz, hz * 0.03);
+        // Joined in phase: no window cancels another, so the level stays even throughout.
+        float quietest = 1;
+        const std::size_t frame = spktab::VoiceRate / 100;
+        for (std::size_t start = frame; start + 2 * frame <= out.samples.size(); start += frame) {
+            float peak = 0;
+            for (std::size_t i = start; i < start + frame; ++i)
+                peak = std::max(peak, std::abs(out.samples[i]));
+            quietest = std::min(quietest, peak);
+        }
+        EXPECT_GT(quietest, 0.45f);
+    }
 }
 
 } // namespace

@@ -270,6 +270,60 @@ Sound bendFirstToneInto(const Sound& firstTone, int tone)
     return out;
 }
 
+Sound stretchTo(const Sound& sound, double seconds)
+{
+    Sound out;
+    out.rate = sound.rate;
+    const auto outCount = std::size_t(std::max(0.0, seconds) * sound.rate);
+    const std::size_t inCount = sound.samples.size();
+    const auto window = std::size_t(std::max(8, sound.rate * 24 / 1000));
+    const std::size_t hop = window / 2;
+    if (inCount < window || outCount < window) {
+        out.samples = sound.samples;
+        out.samples.resize(outCount, 0.0f);
+        return out;
+    }
+    // A search range of 12 ms holds a whole period of the lowest voices.
+    const long tolerance = long(sound.rate) * 12 / 1000;
+    const double step = double(inCount - window) / double(std::max<std::size_t>(1, outCount - window));
+    std::vector<float> hann(window);
+    for (std::size_t i = 0; i < window; ++i)
+        hann[i] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(window)));
+    std::vector<double> sum(outCount + window, 0.0);
+    std::vector<double> weight(outCount + window, 0.0);
+    const long lastStart = long(inCount - window);
+    long previous = 0;
+    for (std::size_t at = 0; at < outCount; at += hop) {
+        long chosen = 0;
+        if (at > 0) {
+            // The input that would naturally follow the previous window, compared over half a
+            // window with each candidate near the position this output time maps to.
+            const long natural = std::min(previous + long(hop), lastStart);
+            const long ideal = std::min(long(std::lround(double(at) * step)), lastStart);
+            double best = -1e300;
+            chosen = ideal;
+            for (long c = std::max(0L, ideal - tolerance); c <= std::min(lastStart, ideal + tolerance); ++c) {
+                double r = 0;
+                for (std::size_t i = 0; i < hop; ++i)
+                    r += double(sound.samples[std::size_t(c) + i]) * sound.samples[std::size_t(natural) + i];
+                if (r > best) {
+                    best = r;
+                    chosen = c;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < window && at + i < sum.size(); ++i) {
+            sum[at + i] += double(sound.samples[std::size_t(chosen) + i]) * hann[i];
+            weight[at + i] += hann[i];
+        }
+        previous = chosen;
+    }
+    out.samples.resize(outCount);
+    for (std::size_t i = 0; i < outCount; ++i)
+        out.samples[i] = float(weight[i] > 1e-3 ? sum[i] / weight[i] : sum[i]);
+    return out;
+}
+
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound)
 {
     std::vector<std::uint8_t> out(sound.samples.size());

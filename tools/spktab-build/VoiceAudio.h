@@ -41,6 +41,11 @@ Sound neutralFromFirstTone(const Sound& firstTone, double semitones = 2.0, doubl
 // curve in semitones over the syllable (tone: 1 rising, 2 dipping, 3 falling).
 Sound bendFirstToneInto(const Sound& firstTone, int tone);
 
+// The same sound at `seconds` length with its pitch kept: short windows of the input are
+// overlap-added at a new spacing, each one shifted within a pitch period so that it joins
+// the previous window in phase (waveform-similarity overlap-add).
+Sound stretchTo(const Sound& sound, double seconds);
+
 // 8-bit unsigned samples, 128 = silence.
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound);
 

@@ -32,6 +32,7 @@ enum class Origin
 
 struct Made
 {
+    Sound sound; // before the conversion to 8 bits
     std::vector<std::uint8_t> samples;
     Origin origin = Origin::Missing;
     std::string error;
@@ -100,8 +101,9 @@ std::vector<int> borrowOrder(int tone)
     }
 }
 
-Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
-                  bool female, std::uint16_t code, const std::string& workDir)
+Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
+                                const std::map<std::uint16_t, SyllableSources>& sources, bool female,
+                                std::uint16_t code, const std::string& workDir)
 {
     Made made;
     auto pathOf = [&](std::uint16_t c) -> std::string {
@@ -113,7 +115,7 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     Sound sound;
     if (const std::string own = pathOf(code); !own.empty()) {
         if (recordingOf(own, options.targetDb, sound, made.error)) {
-            made.samples = toUnsigned8(sound);
+            made.sound = std::move(sound);
             made.origin = Origin::Recorded;
             return made;
         }
@@ -133,17 +135,35 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
             sound = bendFirstToneInto(sound, tone);
             normaliseLoudness(sound, options.targetDb);
         }
-        made.samples = toUnsigned8(sound);
+        made.sound = std::move(sound);
         made.origin = Origin::OtherTone;
         return made;
     }
     if (synthesise(options, female, code, workDir, sound, made.error)) {
-        made.samples = toUnsigned8(sound);
+        made.sound = std::move(sound);
         made.origin = Origin::Synthesised;
         return made;
     }
     if (made.error.empty())
         made.error = "no recording";
+    return made;
+}
+
+// Recordings differ in length by a factor of two and more; the engine's speaking rate
+// assumes syllables of one length, so each is brought to it with its pitch kept.
+Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
+                  bool female, std::uint16_t code, const std::string& workDir)
+{
+    Made made = makeSyllableAtItsOwnLength(options, sources, female, code, workDir);
+    if (made.origin == Origin::Missing)
+        return made;
+    if (options.syllableSeconds > 0) {
+        const double seconds = options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0);
+        made.sound = stretchTo(made.sound, seconds);
+        normaliseLoudness(made.sound, options.targetDb);
+    }
+    made.samples = toUnsigned8(made.sound);
+    made.sound = {};
     return made;
 }
 

@@ -22,6 +22,9 @@ struct VoiceBuildOptions
         = {"/usr/share/doc/gcin-voice/copyright", "/usr/share/doc/libchewing3-data/copyright",
            "/usr/share/doc/espeak-ng/copyright"};
     double targetDb = -20.0;
+    // Every syllable is stretched to this length (neutral tones to 60 % of it), so that the
+    // engine's pauses give the intended characters per minute in both voices.
+    double syllableSeconds = 0.33;
     int jobs = 2;
     bool verbose = false;
 };

@@ -113,7 +113,7 @@ std::vector<double> pitchTrack(const std::vector<std::uint8_t>& samples, int rat
 {
     const std::size_t window = std::size_t(rate) * 30 / 1000;
     const std::size_t hop = std::size_t(rate) / 100;
-    const int minLag = rate / 400;
+    const int minLag = rate / 500; // high female voices start a falling tone near 450 Hz
     const int maxLag = rate / 70;
     std::vector<double> x(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
