@@ -239,7 +239,24 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
                 vind[k] = static_cast<uint8_t>(std::min(value, 255));
     };
 
+    // A run of digits or letters becomes one analysis unit holding the syllables its
+    // reader makes; false when the buffers are full.
     int p = 0;
+    auto takeRun = [&](auto inRun, void (analysisIntegrator::*readRun)(const char*, int), auto marker) {
+        int e = p;
+        while (e < n && inRun(s[e]))
+            ++e;
+        const int off = storeRun(text + p, e - p);
+        if (off < 0)
+            return false;
+        const int first = vuTotal;
+        markIndex(p, e - p, first + 1);
+        (this->*readRun)(text + p, e - p);
+        if (vuTotal < 0 || !addUnit(marker, vuTotal - first, off))
+            return false;
+        p = e;
+        return true;
+    };
     while (p < n) {
         if (auTotal >= auMax)
             return failed;
@@ -270,33 +287,15 @@ int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vi
             continue;
         }
         if (isDigit(c)) {
-            int e = p;
-            while (e < n && (isDigit(s[e]) || s[e] == '.' || s[e] == ','))
-                ++e;
-            const int off = storeRun(text + p, e - p);
-            if (off < 0)
+            if (!takeRun([&](unsigned char b) { return isDigit(b) || b == '.' || b == ','; },
+                         &analysisIntegrator::makeVoiceOfNumber, auMarker::digits))
                 return failed;
-            const int first = vuTotal;
-            markIndex(p, e - p, first + 1);
-            makeVoiceOfNumber(text + p, e - p);
-            if (vuTotal < 0 || !addUnit(auMarker::digits, vuTotal - first, off))
-                return failed;
-            p = e;
             continue;
         }
         if (isLetter(c)) {
-            int e = p;
-            while (e < n && (isLetter(s[e]) || s[e] == ' '))
-                ++e;
-            const int off = storeRun(text + p, e - p);
-            if (off < 0)
+            if (!takeRun([&](unsigned char b) { return isLetter(b) || b == ' '; },
+                         &analysisIntegrator::makeVoiceOfForeign, auMarker::letters))
                 return failed;
-            const int first = vuTotal;
-            markIndex(p, e - p, first + 1);
-            makeVoiceOfForeign(text + p, e - p);
-            if (vuTotal < 0 || !addUnit(auMarker::letters, vuTotal - first, off))
-                return failed;
-            p = e;
             continue;
         }
         const int off = storeRun(text + p, 1);
