@@ -1,4 +1,4 @@
-#include "tools/tvsay/VoiceReport.h"
+#include "tools/spktab-build/PitchTrack.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,16 +13,17 @@ constexpr int Rate = 11025;
 
 // A voiced sound whose pitch glides exponentially from `startHz` to `endHz`, with a second
 // harmonic of `second` of the fundamental's strength, as 8-bit unsigned samples.
-std::vector<std::uint8_t> glide(double startHz, double endHz, double seconds, double second)
+spktab::Sound glide(double startHz, double endHz, double seconds, double second)
 {
-    std::vector<std::uint8_t> out;
+    spktab::Sound out;
+    out.rate = Rate;
     double phase = 0;
     const int n = int(seconds * Rate);
     for (int i = 0; i < n; ++i) {
         const double hz = startHz * std::pow(endHz / startHz, double(i) / n);
         phase += 2 * std::numbers::pi * hz / Rate;
         const double v = (std::sin(phase) + second * std::sin(2 * phase)) / (1 + second);
-        out.push_back(std::uint8_t(std::lround(128 + 100 * v)));
+        out.samples.push_back(float(0.8 * v));
     }
     return out;
 }
@@ -35,12 +36,11 @@ TEST(PitchTrackTest, LevelAndFallingTonesOfLowAndHighVoicesAreMeasured)
          {std::tuple {100.0, 100.0, 0.8}, std::tuple {300.0, 300.0, 0.3}, std::tuple {160.0, 95.0, 0.5},
           std::tuple {470.0, 280.0, 0.3}}) {
         SCOPED_TRACE(std::to_string(startHz) + " to " + std::to_string(endHz) + " Hz");
-        const auto track = tvsay::pitchTrack(glide(startHz, endHz, 0.33, second), Rate);
-        double semitones = 0;
-        ASSERT_TRUE(tvsay::pitchChange(track, semitones));
+        const auto change = spktab::pitchChange(spktab::pitchTrack(glide(startHz, endHz, 0.33, second)));
+        ASSERT_TRUE(change);
         // The middle halves of the voiced frames: 15-40 % against 60-85 % of the glide.
         const double expected = 12 * std::log2(endHz / startHz) * 0.45;
-        EXPECT_NEAR(semitones, expected, 0.7);
+        EXPECT_NEAR(*change, expected, 0.7);
     }
 }
 

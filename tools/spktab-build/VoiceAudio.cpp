@@ -157,6 +157,26 @@ std::vector<double> frameLevels(const Sound& sound, std::size_t frame)
 
 } // namespace
 
+void removeRumble(Sound& sound, double cutoffHz)
+{
+    if (sound.samples.empty() || sound.rate <= 0)
+        return;
+    // Butterworth high-pass from the bilinear transform; it starts from the first sample's
+    // offset so that the opening does not ring.
+    const double k = std::tan(std::numbers::pi * cutoffHz / sound.rate);
+    const double q = std::numbers::sqrt2 / 2;
+    const double norm = 1 / (1 + k / q + k * k);
+    const double b0 = norm, b1 = -2 * norm, b2 = norm;
+    const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
+    double x1 = sound.samples.front(), x2 = x1, y1 = 0, y2 = 0;
+    for (float& sample : sound.samples) {
+        const double x0 = sample;
+        const double y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x0, y2 = y1, y1 = y0;
+        sample = float(y0);
+    }
+}
+
 void trimSilence(Sound& sound, int marginMs)
 {
     const std::size_t frame = std::size_t(std::max(1, sound.rate / 200));

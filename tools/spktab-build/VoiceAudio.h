@@ -24,6 +24,11 @@ bool readWav16(const std::string& path, Sound& sound, std::string& error);
 // Band-limited resampling to `rate`.
 Sound resample(const Sound& in, int rate);
 
+// Takes out the steady offset and the rumble below the lowest voices (a second-order
+// high-pass at `cutoffHz`). Some recordings sit well off zero, which would otherwise be
+// counted as sound by the trimming, the loudness and the pitch of the voice.
+void removeRumble(Sound& sound, double cutoffHz = 55.0);
+
 // Cuts leading and trailing silence (below -35 dB of the loudest 5 ms frame), keeping
 // `marginMs` before and after the voice, with short fades so the cut makes no click.
 void trimSilence(Sound& sound, int marginMs = 8);

@@ -41,6 +41,7 @@ struct Made
 Sound finish(Sound sound, double targetDb)
 {
     sound = resample(sound, VoiceRate);
+    removeRumble(sound);
     trimSilence(sound);
     normaliseLoudness(sound, targetDb);
     return sound;

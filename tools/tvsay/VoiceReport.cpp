@@ -3,6 +3,7 @@
 #include "platform/Cp950.h"
 #include "speech/VoiceIndex.h"
 #include "speech/winmain.h"
+#include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 #include "tools/tvsay/SpeakCommand.h"
@@ -107,97 +108,48 @@ int chineseCharacters(const std::string& big5)
     return count;
 }
 
+// One line for a tone off its shape: the syllable, the measured change and the track in Hz.
+std::string describeTrack(std::uint16_t code, std::optional<double> change, const std::vector<double>& track)
+{
+    std::string line = spktab::zhuyinOf(code);
+    char number[32];
+    if (change)
+        std::snprintf(number, sizeof number, " %+.1f st:", *change);
+    else
+        std::snprintf(number, sizeof number, " unmeasured:");
+    line += number;
+    for (double hz : track) {
+        std::snprintf(number, sizeof number, " %.0f", hz);
+        line += number;
+    }
+    return line;
+}
+
 } // namespace
-
-std::vector<double> pitchTrack(const std::vector<std::uint8_t>& samples, int rate)
-{
-    const std::size_t window = std::size_t(rate) * 30 / 1000;
-    const std::size_t hop = std::size_t(rate) / 100;
-    const int minLag = rate / 500; // high female voices start a falling tone near 450 Hz
-    const int maxLag = rate / 70;
-    std::vector<double> x(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        x[i] = double(int(samples[i]) - 128);
-    double loudest = 0;
-    std::vector<double> energies;
-    for (std::size_t start = 0; start + window + std::size_t(maxLag) <= x.size(); start += hop) {
-        double e = 0;
-        for (std::size_t i = start; i < start + window; ++i)
-            e += x[i] * x[i];
-        energies.push_back(e);
-        loudest = std::max(loudest, e);
-    }
-    std::vector<double> track;
-    for (std::size_t f = 0; f < energies.size(); ++f) {
-        const std::size_t start = f * hop;
-        if (energies[f] < loudest * 0.03) { // more than 15 dB below the loudest frame
-            track.push_back(0);
-            continue;
-        }
-        std::vector<double> norms(std::size_t(maxLag + 1), 0.0);
-        double best = 0;
-        for (int lag = minLag; lag <= maxLag; ++lag) {
-            double r = 0;
-            double e2 = 0;
-            for (std::size_t i = start; i < start + window; ++i) {
-                r += x[i] * x[i + std::size_t(lag)];
-                e2 += x[i + std::size_t(lag)] * x[i + std::size_t(lag)];
-            }
-            norms[std::size_t(lag)] = r / std::sqrt(energies[f] * e2 + 1e-9);
-            best = std::max(best, norms[std::size_t(lag)]);
-        }
-        // The shortest lag at a local peak close to the best one: a multiple of the period
-        // correlates as well, and taking it would halve the pitch.
-        int chosen = 0;
-        for (int lag = minLag + 1; lag < maxLag && chosen == 0; ++lag) {
-            const double n = norms[std::size_t(lag)];
-            if (n >= 0.9 * best && n >= norms[std::size_t(lag - 1)] && n >= norms[std::size_t(lag + 1)])
-                chosen = lag;
-        }
-        track.push_back(best > 0.6 && chosen > 0 ? double(rate) / chosen : 0);
-    }
-    return track;
-}
-
-bool pitchChange(const std::vector<double>& track, double& semitones)
-{
-    std::vector<double> voiced;
-    for (double f : track)
-        if (f > 0)
-            voiced.push_back(f);
-    if (voiced.size() < 6)
-        return false;
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    // The contour between onset and release: 15–40 % against 60–85 % of the voiced frames.
-    const auto at = [&](double part) { return voiced.begin() + long(part * double(voiced.size())); };
-    const double head = median(std::vector<double>(at(0.15), std::max(at(0.40), at(0.15) + 1)));
-    const double tail = median(std::vector<double>(at(0.60), std::max(at(0.85), at(0.60) + 1)));
-    semitones = 12.0 * std::log2(tail / head);
-    return true;
-}
 
 void printVoiceReportHelp()
 {
     std::printf(
-        "  voice-report [--data DIR] [--no-render]\n"
+        "  voice-report [--data DIR] [--no-render] [--list-shapes]\n"
         "                          measure the voices of DIR/SPKTAB (default: the program's folder):\n"
         "                          coverage, loudness, clipping, silence at the ends, tone shapes,\n"
-        "                          and the speaking rate of ten sentences at levels 1, 5, 10, 15\n");
+        "                          and the speaking rate of ten sentences at levels 1, 5, 10, 15;\n"
+        "                          --list-shapes lists each tone off its shape with its pitch track\n");
 }
 
 int runVoiceReportCommand(int argc, char** argv)
 {
     std::string dataDir = QCoreApplication::applicationDirPath().toStdString();
     bool render = true;
+    bool listShapes = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc)
             dataDir = argv[++i];
         else if (arg == "--no-render")
             render = false;
+        else if (arg == "--list-shapes")
+            listShapes = true;
         else {
             std::fprintf(stderr, "tvsay voice-report: unknown option '%s' (see --help)\n", arg.c_str());
             return 2;
@@ -229,6 +181,7 @@ int runVoiceReportCommand(int argc, char** argv)
         int firstTones = 0, firstLevel = 0, fourthTones = 0, fourthFalling = 0;
         std::vector<std::string> missing;
         std::vector<std::string> longEndExamples;
+        std::vector<std::string> shapeFailures;
         for (std::uint16_t code : required) {
             const short record = index.find(std::string(1, voice) + speech::getVoiceName(code));
             if (record < 0) {
@@ -251,15 +204,14 @@ int runVoiceReportCommand(int argc, char** argv)
                                               + std::to_string(int(trail)) + " ms)");
             }
             const int tone = code & 7;
-            double change = 0;
-            if ((tone == 0 || tone == 3) && pitchChange(pitchTrack(samples, spktab::VoiceRate), change)) {
-                if (tone == 0) {
-                    ++firstTones;
-                    firstLevel += std::abs(change) <= 2.5 ? 1 : 0;
-                } else {
-                    ++fourthTones;
-                    fourthFalling += change <= -2.0 ? 1 : 0;
-                }
+            if (tone == 0 || tone == 3) {
+                const auto track = spktab::pitchTrack(toSound(samples));
+                const auto change = spktab::pitchChange(track);
+                const bool holds = change && spktab::toneShapeHolds(tone, *change);
+                (tone == 0 ? firstTones : fourthTones) += 1;
+                (tone == 0 ? firstLevel : fourthFalling) += holds ? 1 : 0;
+                if (!holds && listShapes)
+                    shapeFailures.push_back(describeTrack(code, change, track));
             }
         }
         const double median = level.median();
@@ -281,10 +233,10 @@ int runVoiceReportCommand(int argc, char** argv)
             leading.mean(), leading.max(), trailing.mean(), trailing.max(), longEnds);
         for (const std::string& example : longEndExamples)
             std::printf("    e.g. %s\n", example.c_str());
-        std::printf("  first tones level (within ±2.5 semitones): %d of %d measured\n", firstLevel,
-                    firstTones);
-        std::printf("  fourth tones falling (by 2 semitones or more): %d of %d measured\n", fourthFalling,
-                    fourthTones);
+        std::printf("  first tones level (within ±2.5 semitones): %d of %d\n", firstLevel, firstTones);
+        std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling, fourthTones);
+        for (const std::string& failure : shapeFailures)
+            std::printf("    %s\n", failure.c_str());
         allGood = allGood && missing.empty() && clipped == 0;
     }
 

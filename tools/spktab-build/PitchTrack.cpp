@@ -1,0 +1,194 @@
+#include "tools/spktab-build/PitchTrack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace spktab {
+
+namespace {
+
+struct Candidate
+{
+    double hz;
+    double strength; // normalised correlation at the period, 0 … 1
+};
+
+// Period candidates of one frame: the peaks of its normalised autocorrelation.
+std::vector<Candidate> candidatesAt(const std::vector<float>& x, std::size_t start, std::size_t window,
+                                    int minLag, int maxLag, int rate, double energy)
+{
+    std::vector<double> norms(std::size_t(maxLag + 2), 0.0);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double r = 0;
+        double e2 = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            const double shifted = x[i + std::size_t(lag)];
+            r += double(x[i]) * shifted;
+            e2 += shifted * shifted;
+        }
+        norms[std::size_t(lag)] = r / std::sqrt(energy * e2 + 1e-12);
+    }
+    std::vector<Candidate> found;
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        const double a = norms[std::size_t(lag - 1)];
+        const double b = norms[std::size_t(lag)];
+        const double c = norms[std::size_t(lag + 1)];
+        if (b < 0.45 || b < a || b < c)
+            continue;
+        // The peak between samples, from the parabola through three points.
+        const double denominator = a - 2 * b + c;
+        const double offset = denominator < 0 ? std::clamp(0.5 * (a - c) / denominator, -0.5, 0.5) : 0.0;
+        found.push_back({double(rate) / (lag + offset), std::min(1.0, b)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Candidate& l, const Candidate& r) { return l.strength > r.strength; });
+    if (found.size() > 6)
+        found.resize(6);
+    return found;
+}
+
+} // namespace
+
+std::vector<double> pitchTrack(const Sound& input)
+{
+    Sound sound = input;
+    removeRumble(sound); // an offset would correlate at every lag
+    const int rate = sound.rate;
+    const std::size_t window = std::size_t(rate) * 30 / 1000;
+    const std::size_t hop = std::size_t(rate) / 100;
+    const int minLag = std::max(2, rate / 500); // high female voices start a falling tone near 450 Hz
+    const int maxLag = rate / 70;
+    const std::vector<float>& x = sound.samples;
+
+    std::vector<double> energies;
+    double loudest = 0;
+    for (std::size_t start = 0; start + window + std::size_t(maxLag) + 1 <= x.size(); start += hop) {
+        double e = 0;
+        for (std::size_t i = start; i < start + window; ++i)
+            e += double(x[i]) * x[i];
+        energies.push_back(e);
+        loudest = std::max(loudest, e);
+    }
+    // Voiced frames are loud (within 25 dB of the loudest) and carry most of their energy
+    // low: a hissing consonant correlates at short lags too, but its energy sits high.
+    std::vector<std::vector<Candidate>> frames(energies.size());
+    const double smoothing = std::exp(-2 * std::numbers::pi * 1000.0 / rate); // one pole at 1 kHz
+    for (std::size_t f = 0; f < energies.size(); ++f) {
+        if (energies[f] < loudest * 0.003 || energies[f] <= 0)
+            continue;
+        double low = 0;
+        double lowEnergy = 0;
+        for (std::size_t i = f * hop; i < f * hop + window; ++i) {
+            low = (1 - smoothing) * x[i] + smoothing * low;
+            lowEnergy += low * low;
+        }
+        if (lowEnergy < 0.3 * energies[f])
+            continue;
+        frames[f] = candidatesAt(x, f * hop, window, minLag, maxLag, rate, energies[f]);
+    }
+
+    // The cheapest path through the voiced frames. A frame's cost is its weakness plus a
+    // small lean towards higher candidates, since every multiple of the period correlates
+    // about as well as the period itself; a step costs by the octaves it jumps.
+    constexpr double OctaveLean = 0.01;
+    constexpr double JumpCost = 4.0;
+    const double topHz = double(rate) / minLag;
+    auto ownCost = [&](const Candidate& c) { return (1.0 - c.strength) + OctaveLean * std::log2(topHz / c.hz); };
+    std::vector<std::vector<double>> cost(frames.size());
+    std::vector<std::vector<int>> from(frames.size());
+    long previous = -1;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].empty())
+            continue;
+        cost[f].resize(frames[f].size());
+        from[f].assign(frames[f].size(), -1);
+        for (std::size_t k = 0; k < frames[f].size(); ++k) {
+            double best = 0;
+            if (previous >= 0) {
+                best = 1e300;
+                const auto& before = frames[std::size_t(previous)];
+                for (std::size_t j = 0; j < before.size(); ++j) {
+                    const double c = cost[std::size_t(previous)][j]
+                        + JumpCost * std::abs(std::log2(frames[f][k].hz / before[j].hz));
+                    if (c < best) {
+                        best = c;
+                        from[f][k] = int(j);
+                    }
+                }
+            }
+            cost[f][k] = best + ownCost(frames[f][k]);
+        }
+        previous = long(f);
+    }
+    std::vector<double> track(frames.size(), 0.0);
+    if (previous < 0)
+        return track;
+    auto last = std::size_t(previous);
+    int k = int(std::min_element(cost[last].begin(), cost[last].end()) - cost[last].begin());
+    for (long f = long(last); f >= 0 && k >= 0; --f) {
+        if (frames[std::size_t(f)].empty())
+            continue;
+        track[std::size_t(f)] = frames[std::size_t(f)][std::size_t(k)].hz;
+        k = from[std::size_t(f)][std::size_t(k)];
+    }
+    return track;
+}
+
+std::vector<double> continuousContour(const std::vector<double>& track)
+{
+    std::vector<double> contour;
+    double shift = 0; // octaves added to the frames since the last fold
+    double before = 0;
+    std::size_t previousFrame = 0;
+    for (std::size_t f = 0; f < track.size(); ++f) {
+        const double hz = track[f];
+        if (hz <= 0)
+            continue;
+        double semitones = 12.0 * std::log2(hz) + 12.0 * shift;
+        // Only neighbouring frames are folded: across a silent or breathy gap the pitch may
+        // really have moved that far.
+        if (!contour.empty() && f - previousFrame <= 2) {
+            // A step of about an octave or more is the period doubling or halving of a
+            // creaky stretch, not a change of tone: fold it onto the octave that continues.
+            const double octaves = std::round((semitones - before) / 12.0);
+            if (octaves != 0 && std::abs(semitones - before) > 6.0) {
+                shift -= octaves;
+                semitones -= 12.0 * octaves;
+            }
+        }
+        before = semitones;
+        previousFrame = f;
+        contour.push_back(semitones);
+    }
+    return contour;
+}
+
+std::optional<double> pitchChange(const std::vector<double>& track)
+{
+    const std::vector<double> contour = continuousContour(track);
+    if (contour.size() < 6)
+        return std::nullopt;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const auto at = [&](double part) { return contour.begin() + long(part * double(contour.size())); };
+    const double head = median(std::vector<double>(at(0.15), std::max(at(0.40), at(0.15) + 1)));
+    const double tail = median(std::vector<double>(at(0.60), std::max(at(0.85), at(0.60) + 1)));
+    return tail - head;
+}
+
+bool toneShapeHolds(int tone, double semitones)
+{
+    switch (tone) {
+        case 0:
+            return std::abs(semitones) <= 2.5;
+        case 3:
+            return semitones <= -2.0;
+        default:
+            return true;
+    }
+}
+
+} // namespace spktab
