@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace spktab {
@@ -135,22 +136,21 @@ std::vector<double> pitchTrack(const Sound& input)
     return track;
 }
 
-std::vector<double> continuousContour(const std::vector<double>& track)
+std::vector<double> foldedSemitones(const std::vector<double>& track)
 {
-    std::vector<double> contour;
+    std::vector<double> folded(track.size(), std::numeric_limits<double>::quiet_NaN());
     double shift = 0; // octaves added to the frames since the last fold
     double before = 0;
     std::size_t previousFrame = 0;
+    bool any = false;
     for (std::size_t f = 0; f < track.size(); ++f) {
-        const double hz = track[f];
-        if (hz <= 0)
+        if (track[f] <= 0)
             continue;
-        double semitones = 12.0 * std::log2(hz) + 12.0 * shift;
-        // Only neighbouring frames are folded: across a silent or breathy gap the pitch may
-        // really have moved that far.
-        if (!contour.empty() && f - previousFrame <= 2) {
-            // A step of about an octave or more is the period doubling or halving of a
-            // creaky stretch, not a change of tone: fold it onto the octave that continues.
+        double semitones = 12.0 * std::log2(track[f]) + 12.0 * shift;
+        // A step of about an octave or more between neighbouring frames is the period
+        // doubling or halving of a creaky stretch, not a change of tone: it is folded onto
+        // the octave that continues the line. Across a gap the pitch may really have moved.
+        if (any && f - previousFrame <= 2) {
             const double octaves = std::round((semitones - before) / 12.0);
             if (octaves != 0 && std::abs(semitones - before) > 6.0) {
                 shift -= octaves;
@@ -159,8 +159,18 @@ std::vector<double> continuousContour(const std::vector<double>& track)
         }
         before = semitones;
         previousFrame = f;
-        contour.push_back(semitones);
+        any = true;
+        folded[f] = semitones;
     }
+    return folded;
+}
+
+std::vector<double> continuousContour(const std::vector<double>& track)
+{
+    std::vector<double> contour;
+    for (double semitones : foldedSemitones(track))
+        if (!std::isnan(semitones))
+            contour.push_back(semitones);
     return contour;
 }
 
@@ -189,6 +199,84 @@ bool toneShapeHolds(int tone, double semitones)
         default:
             return true;
     }
+}
+
+bool hasToneShape(const Sound& sound, int tone)
+{
+    const auto change = pitchChange(pitchTrack(sound));
+    return change && toneShapeHolds(tone, *change);
+}
+
+Sound reshapeTone(const Sound& sound, int tone)
+{
+    const std::vector<double> folded = foldedSemitones(pitchTrack(sound));
+    std::vector<double> voiced;
+    std::vector<std::size_t> voicedFrames;
+    for (std::size_t f = 0; f < folded.size(); ++f)
+        if (!std::isnan(folded[f])) {
+            voiced.push_back(folded[f]);
+            voicedFrames.push_back(f);
+        }
+    if (voiced.size() < 6)
+        return sound;
+    // The voiced stretch where the tone is heard: the longest run of voiced frames with
+    // gaps of at most three, leaving out stray frames of creak far from the rest.
+    std::size_t firstVoiced = voicedFrames.front(), lastVoiced = voicedFrames.front();
+    for (std::size_t i = 0, runStart = 0; i < voicedFrames.size(); ++i) {
+        if (i > 0 && voicedFrames[i] - voicedFrames[i - 1] > 4)
+            runStart = i;
+        if (voicedFrames[i] - voicedFrames[runStart] > lastVoiced - firstVoiced) {
+            firstVoiced = voicedFrames[runStart];
+            lastVoiced = voicedFrames[i];
+        }
+    }
+    std::nth_element(voiced.begin(), voiced.begin() + long(voiced.size() / 2), voiced.end());
+    const double reference = voiced[voiced.size() / 2];
+
+    // The measured line through every frame: gaps bridged straight, the ends held, then
+    // smoothed over 50 ms so that a single odd frame does not warble.
+    std::vector<double> line = folded;
+    long last = -1;
+    for (std::size_t f = 0; f < line.size(); ++f) {
+        if (std::isnan(line[f]))
+            continue;
+        for (long g = last + 1; g < long(f); ++g)
+            line[std::size_t(g)] = last < 0 ? line[f]
+                                            : line[std::size_t(last)]
+                    + (line[f] - line[std::size_t(last)]) * double(g - last) / double(long(f) - last);
+        last = long(f);
+    }
+    for (std::size_t f = std::size_t(last + 1); f < line.size(); ++f)
+        line[f] = line[std::size_t(last)];
+    std::vector<double> smooth(line.size());
+    for (std::size_t f = 0; f < line.size(); ++f) {
+        double sum = 0;
+        int count = 0;
+        for (long g = long(f) - 2; g <= long(f) + 2; ++g)
+            if (g >= 0 && g < long(line.size())) {
+                sum += line[std::size_t(g)];
+                ++count;
+            }
+        smooth[f] = sum / count;
+    }
+
+    // Reading the recording faster raises its pitch and slower lowers it: each stretch is
+    // read at the speed that moves the measured line onto the tone's shape.
+    const double hop = double(sound.rate) / 100;
+    const double centre = double(sound.rate) * 30 / 1000 / 2;
+    // The shape is laid over the voiced stretch, where the tone is heard.
+    const double voicedFrom = double(firstVoiced) * hop + centre;
+    const double voicedSpan = std::max(hop, double(lastVoiced - firstVoiced) * hop);
+    auto shiftAt = [&](double position) {
+        const double frame = std::clamp((position - centre) / hop, 0.0, double(smooth.size() - 1));
+        const auto f = std::size_t(frame);
+        const double measured = f + 1 < smooth.size()
+            ? smooth[f] + (smooth[f + 1] - smooth[f]) * (frame - double(f))
+            : smooth[f];
+        const double wanted = reference + toneShapeAt(tone, (position - voicedFrom) / voicedSpan);
+        return std::clamp(wanted - measured, -7.0, 7.0);
+    };
+    return shiftPitchAlong(sound, shiftAt);
 }
 
 } // namespace spktab

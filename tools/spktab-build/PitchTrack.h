@@ -14,6 +14,10 @@ namespace spktab {
 // periodicity with smoothness, so a creaky or breathy stretch does not jump an octave.
 std::vector<double> pitchTrack(const Sound& sound);
 
+// Each frame's pitch in semitones with creaky octave jumps folded (see below); NaN where
+// the frame is unvoiced.
+std::vector<double> foldedSemitones(const std::vector<double>& track);
+
 // The voiced frames as semitones along one continuous line: a jump of about an octave,
 // which creaky voice makes, is folded back onto the octave that continues the line.
 std::vector<double> continuousContour(const std::vector<double>& track);
@@ -25,5 +29,13 @@ std::optional<double> pitchChange(const std::vector<double>& track);
 // Whether a change has the shape of its tone (tone in the code's numbering: 0 first,
 // 3 fourth); other tones are not checked and always hold.
 bool toneShapeHolds(int tone, double semitones);
+
+// Whether a first tone measures level or a fourth tone falling (other tones hold).
+bool hasToneShape(const Sound& sound, int tone);
+
+// The recording with its own pitch bent onto the shape of `tone`, keeping its voice: used
+// for a recording said in the wrong shape, and for a tone borrowed from another one. A
+// recording whose pitch cannot be measured comes back unchanged.
+Sound reshapeTone(const Sound& sound, int tone);
 
 } // namespace spktab

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <vorbis/vorbisfile.h>
 
@@ -257,37 +258,48 @@ Sound neutralFromFirstTone(const Sound& firstTone, double semitones, double leng
     return lowered;
 }
 
-Sound bendFirstToneInto(const Sound& firstTone, int tone)
+double toneShapeAt(int tone, double part)
 {
     // Semitones at the start, the middle and the end of the syllable.
     double start = 0, middle = 0, end = 0;
     switch (tone) {
-        case 1:
+        case 1: // second tone: rising
             start = -2, middle = -1, end = 3;
-            break; // second tone: rising
-        case 2:
+            break;
+        case 2: // third tone: low, dipping
             start = -3, middle = -6, end = -4;
-            break; // third tone: low, dipping
-        case 3:
+            break;
+        case 3: // fourth tone: falling
             start = 2, middle = -1, end = -6;
-            break; // fourth tone: falling
-        default:
-            return firstTone;
+            break;
+        default: // first tone: level
+            return 0;
     }
-    auto shiftAt = [&](double part) {
-        return part < 0.5 ? start + (middle - start) * part * 2 : middle + (end - middle) * (part - 0.5) * 2;
-    };
+    part = std::clamp(part, 0.0, 1.0);
+    return part < 0.5 ? start + (middle - start) * part * 2 : middle + (end - middle) * (part - 0.5) * 2;
+}
+
+Sound shiftPitchAlong(const Sound& sound, const std::function<double(double)>& semitonesAt)
+{
     // Reading the recording faster raises the pitch and slower lowers it.
     Sound out;
-    out.rate = firstTone.rate;
-    const std::size_t n = firstTone.samples.size();
+    out.rate = sound.rate;
+    const std::size_t n = sound.samples.size();
     for (double position = 0; position + 1 < double(n);) {
         const auto i = std::size_t(position);
         const double frac = position - double(i);
-        out.samples.push_back(float(firstTone.samples[i] * (1 - frac) + firstTone.samples[i + 1] * frac));
-        position += std::pow(2.0, shiftAt(position / double(n)) / 12.0);
+        out.samples.push_back(float(sound.samples[i] * (1 - frac) + sound.samples[i + 1] * frac));
+        position += std::pow(2.0, semitonesAt(position) / 12.0);
     }
     return out;
+}
+
+Sound bendFirstToneInto(const Sound& firstTone, int tone)
+{
+    if (tone < 1 || tone > 3)
+        return firstTone;
+    const auto n = double(firstTone.samples.size());
+    return shiftPitchAlong(firstTone, [&](double position) { return toneShapeAt(tone, position / n); });
 }
 
 Sound stretchTo(const Sound& sound, double seconds)

@@ -3,6 +3,7 @@
 // the conversion to the engine's 8-bit unsigned samples.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ void normaliseLoudness(Sound& sound, double targetDb, double maxPeak = 0.97);
 // Neutral tone from a first tone: pitch lowered by `semitones` and cut to `lengthFactor`
 // of its length with a fade-out.
 Sound neutralFromFirstTone(const Sound& firstTone, double semitones = 2.0, double lengthFactor = 0.6);
+
+// The pitch shape of a tone (0 first … 3 fourth), in semitones about the voice's middle,
+// at `part` (0 … 1) of the syllable: level, rising, low dipping, falling.
+double toneShapeAt(int tone, double part);
+
+// The sound read at a varying speed so that its pitch moves by `semitonesAt(position)`
+// semitones at each input sample position (its length changes with it).
+Sound shiftPitchAlong(const Sound& sound, const std::function<double(double)>& semitonesAt);
 
 // The tone contour of a level (first) tone bent into another tone: the pitch follows a
 // curve in semitones over the syllable (tone: 1 rising, 2 dipping, 3 falling).

@@ -1,6 +1,7 @@
 #include "tools/spktab-build/VoiceBuilder.h"
 
 #include "speech/winmain.h"
+#include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 
@@ -25,6 +26,7 @@ namespace {
 enum class Origin
 {
     Recorded,
+    Reshaped, // recorded, its pitch bent onto the shape of its tone
     OtherTone,
     Synthesised,
     Missing,
@@ -102,17 +104,20 @@ std::vector<int> borrowOrder(int tone)
     }
 }
 
+std::string sourceOf(const std::map<std::uint16_t, SyllableSources>& sources, bool female, std::uint16_t code)
+{
+    const auto it = sources.find(code);
+    if (it == sources.end())
+        return {};
+    return female ? it->second.female : it->second.male;
+}
+
 Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
                                 const std::map<std::uint16_t, SyllableSources>& sources, bool female,
                                 std::uint16_t code, const std::string& workDir)
 {
     Made made;
-    auto pathOf = [&](std::uint16_t c) -> std::string {
-        const auto it = sources.find(c);
-        if (it == sources.end())
-            return {};
-        return female ? it->second.female : it->second.male;
-    };
+    auto pathOf = [&](std::uint16_t c) { return sourceOf(sources, female, c); };
     Sound sound;
     if (const std::string own = pathOf(code); !own.empty()) {
         if (recordingOf(own, options.targetDb, sound, made.error)) {
@@ -135,6 +140,13 @@ Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
             // A level tone bent into the contour of the missing tone.
             sound = bendFirstToneInto(sound, tone);
             normaliseLoudness(sound, options.targetDb);
+        } else if (tone == 4) {
+            sound = neutralFromFirstTone(reshapeTone(sound, 0));
+            normaliseLoudness(sound, options.targetDb);
+        } else {
+            // Another contour bent along its own measured pitch onto the missing one.
+            sound = reshapeTone(sound, tone);
+            normaliseLoudness(sound, options.targetDb);
         }
         made.sound = std::move(sound);
         made.origin = Origin::OtherTone;
@@ -152,18 +164,66 @@ Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
 
 // Recordings differ in length by a factor of two and more; the engine's speaking rate
 // assumes syllables of one length, so each is brought to it with its pitch kept.
+Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, Sound sound)
+{
+    if (options.syllableSeconds > 0) {
+        sound = stretchTo(sound, options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0));
+        normaliseLoudness(sound, options.targetDb);
+    }
+    return sound;
+}
+
+// The sound as the engine will hold it, 8 bits a sample.
+Sound asStored(const Sound& sound)
+{
+    Sound stored;
+    stored.rate = sound.rate;
+    for (std::uint8_t sample : toUnsigned8(sound))
+        stored.samples.push_back(float(int(sample) - 128) / 128.0f);
+    return stored;
+}
+
+// A first tone that wanders or a fourth tone that does not fall is heard as another tone.
+// Its own pitch is bent onto the tone's shape; a fourth tone said rising is too far from
+// a fall for that, and the level first tone of the syllable bent into a fall is nearer.
+// The first candidate that has the shape as stored is taken; without one the recording
+// stays as it was.
+bool mendToneShape(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
+                   bool female, std::uint16_t code, const Sound& recording, Sound& played)
+{
+    const int tone = code & 7;
+    if ((tone != 0 && tone != 3) || hasToneShape(asStored(played), tone))
+        return false;
+    std::vector<Sound> candidates {reshapeTone(recording, tone)};
+    Sound first;
+    std::string ignored;
+    const std::string firstPath = sourceOf(sources, female, std::uint16_t(code & ~7u));
+    if (tone == 3 && !firstPath.empty() && recordingOf(firstPath, options.targetDb, first, ignored)) {
+        if (!hasToneShape(atPlayingLength(options, code & ~7u, first), 0))
+            first = reshapeTone(first, 0);
+        candidates.push_back(bendFirstToneInto(first, tone));
+    }
+    for (Sound& candidate : candidates) {
+        normaliseLoudness(candidate, options.targetDb);
+        Sound candidatePlayed = atPlayingLength(options, code, std::move(candidate));
+        if (hasToneShape(asStored(candidatePlayed), tone)) {
+            played = std::move(candidatePlayed);
+            return true;
+        }
+    }
+    return false;
+}
+
 Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
                   bool female, std::uint16_t code, const std::string& workDir)
 {
     Made made = makeSyllableAtItsOwnLength(options, sources, female, code, workDir);
     if (made.origin == Origin::Missing)
         return made;
-    if (options.syllableSeconds > 0) {
-        const double seconds = options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0);
-        made.sound = stretchTo(made.sound, seconds);
-        normaliseLoudness(made.sound, options.targetDb);
-    }
-    made.samples = toUnsigned8(made.sound);
+    Sound played = atPlayingLength(options, code, made.sound);
+    if (mendToneShape(options, sources, female, code, made.sound, played) && made.origin == Origin::Recorded)
+        made.origin = Origin::Reshaped;
+    made.samples = toUnsigned8(played);
     made.sound = {};
     return made;
 }
@@ -256,14 +316,17 @@ bool writeNotice(const VoiceBuildOptions& options, const VoiceBuildReport& repor
               "gcin-voice (files */5.ogg): voice actor Chu Lo (羅竺), recorded by the ChionMeilin\n"
               "(徵音梅林) development committee recording group, licensed under the Creative\n"
               "Commons Attribution 3.0 licence (CC-BY-3.0). The recordings were trimmed, resampled\n"
-              "and their loudness adjusted; missing tones were derived from other tones.\n\n"
+              "and their loudness adjusted; missing tones were derived from other tones, and\n"
+              "first and fourth tones said in another pitch shape were bent onto their tone.\n\n"
               "The set of syllables follows the phone index of the libchewing dictionary (Debian\n"
               "package libchewing3-data, LGPL-2.1 or later).\n\n"
               "Syllables without any recording were synthesised with espeak-ng (GPL-3 or later),\n"
               "voice cmn-latn-pinyin.\n\n"
            << "Syllables: " << report.required << " in each voice; male " << report.recorded[0]
-           << " recorded, " << report.otherTone[0] << " from another tone, " << report.synthesised[0]
-           << " synthesised; female " << report.recorded[1] << " recorded, " << report.otherTone[1]
+           << " recorded (" << report.reshaped[0] << " of them with their pitch bent onto the shape of their tone), "
+           << report.otherTone[0] << " from another tone, " << report.synthesised[0]
+           << " synthesised; female " << report.recorded[1] << " recorded (" << report.reshaped[1]
+           << " bent), " << report.otherTone[1]
            << " from another tone, " << report.synthesised[1] << " synthesised.\n\n"
            << "CUSTOM.NDX and CUSTOM.WAV hold short signal sounds generated by the builder.\n";
     for (const std::string& path : options.licenceFiles) {
@@ -336,6 +399,10 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         switch (job.made.origin) {
             case Origin::Recorded:
                 ++report.recorded[v];
+                break;
+            case Origin::Reshaped:
+                ++report.recorded[v];
+                ++report.reshaped[v];
                 break;
             case Origin::OtherTone:
                 ++report.otherTone[v];

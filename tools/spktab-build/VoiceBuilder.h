@@ -33,6 +33,7 @@ struct VoiceBuildReport
 {
     int required = 0;
     int recorded[2] = {}; // per voice: own recordings used
+    int reshaped[2] = {}; // of those, bent onto the pitch shape of their tone
     int otherTone[2] = {}; // made from another tone of the same syllable
     int synthesised[2] = {}; // made by espeak-ng
     std::vector<std::string> missing; // syllables no source could give ("m ㄅㄚ2")

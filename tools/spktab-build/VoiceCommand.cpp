@@ -68,10 +68,11 @@ int runVoicesCommand(int argc, char** argv)
         std::fprintf(stderr, "spktab-build voices: cannot make %s\n", missing.c_str());
     for (const std::string& error : report.errors)
         std::fprintf(stderr, "spktab-build voices: %s\n", error.c_str());
-    std::printf("voices: %d syllables; m: %d recorded, %d from another tone, %d synthesised; "
-                "w: %d recorded, %d from another tone, %d synthesised; %.1f s\n",
-                report.required, report.recorded[0], report.otherTone[0], report.synthesised[0],
-                report.recorded[1], report.otherTone[1], report.synthesised[1],
+    std::printf("voices: %d syllables; m: %d recorded (%d bent onto their tone), %d from another tone, "
+                "%d synthesised; w: %d recorded (%d bent), %d from another tone, %d synthesised; %.1f s\n",
+                report.required, report.recorded[0], report.reshaped[0], report.otherTone[0],
+                report.synthesised[0], report.recorded[1], report.reshaped[1], report.otherTone[1],
+                report.synthesised[1],
                 double(timer.elapsed()) / 1000.0);
     if (!ok) {
         std::fprintf(stderr, "spktab-build voices: failed (%zu syllables could not be made)\n",
