@@ -201,6 +201,34 @@ bool toneShapeHolds(int tone, double semitones)
     }
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> voicedStretch(const std::vector<double>& track)
+{
+    std::vector<std::size_t> frames;
+    for (std::size_t f = 0; f < track.size(); ++f)
+        if (track[f] > 0)
+            frames.push_back(f);
+    if (frames.empty())
+        return std::nullopt;
+    std::size_t first = frames.front(), last = frames.front();
+    for (std::size_t i = 0, runStart = 0; i < frames.size(); ++i) {
+        if (i > 0 && frames[i] - frames[i - 1] > 4)
+            runStart = i;
+        if (frames[i] - frames[runStart] > last - first) {
+            first = frames[runStart];
+            last = frames[i];
+        }
+    }
+    return std::pair {first, last};
+}
+
+std::optional<std::size_t> voiceOnset(const std::vector<double>& track)
+{
+    for (std::size_t f = 0; f + 2 < track.size(); ++f)
+        if (track[f] > 0 && track[f + 1] > 0 && track[f + 2] > 0)
+            return f;
+    return std::nullopt;
+}
+
 bool hasToneShape(const Sound& sound, int tone)
 {
     const auto change = pitchChange(pitchTrack(sound));
@@ -209,29 +237,18 @@ bool hasToneShape(const Sound& sound, int tone)
 
 Sound reshapeTone(const Sound& sound, int tone)
 {
-    const std::vector<double> folded = foldedSemitones(pitchTrack(sound));
+    const std::vector<double> track = pitchTrack(sound);
+    const std::vector<double> folded = foldedSemitones(track);
     std::vector<double> voiced;
-    std::vector<std::size_t> voicedFrames;
-    for (std::size_t f = 0; f < folded.size(); ++f)
-        if (!std::isnan(folded[f])) {
-            voiced.push_back(folded[f]);
-            voicedFrames.push_back(f);
-        }
+    for (double semitones : folded)
+        if (!std::isnan(semitones))
+            voiced.push_back(semitones);
     if (voiced.size() < 6)
         return sound;
-    // The voiced stretch where the tone is heard: the longest run of voiced frames with
-    // gaps of at most three, leaving out stray frames of creak far from the rest.
-    std::size_t firstVoiced = voicedFrames.front(), lastVoiced = voicedFrames.front();
-    for (std::size_t i = 0, runStart = 0; i < voicedFrames.size(); ++i) {
-        if (i > 0 && voicedFrames[i] - voicedFrames[i - 1] > 4)
-            runStart = i;
-        if (voicedFrames[i] - voicedFrames[runStart] > lastVoiced - firstVoiced) {
-            firstVoiced = voicedFrames[runStart];
-            lastVoiced = voicedFrames[i];
-        }
-    }
     std::nth_element(voiced.begin(), voiced.begin() + long(voiced.size() / 2), voiced.end());
     const double reference = voiced[voiced.size() / 2];
+    // The shape is laid over the voiced stretch, where the tone is heard.
+    const auto [firstVoiced, lastVoiced] = *voicedStretch(track);
 
     // The measured line through every frame: gaps bridged straight, the ends held, then
     // smoothed over 50 ms so that a single odd frame does not warble.
@@ -264,7 +281,6 @@ Sound reshapeTone(const Sound& sound, int tone)
     // read at the speed that moves the measured line onto the tone's shape.
     const double hop = double(sound.rate) / 100;
     const double centre = double(sound.rate) * 30 / 1000 / 2;
-    // The shape is laid over the voiced stretch, where the tone is heard.
     const double voicedFrom = double(firstVoiced) * hop + centre;
     const double voicedSpan = std::max(hop, double(lastVoiced - firstVoiced) * hop);
     auto shiftAt = [&](double position) {

@@ -5,6 +5,7 @@
 #include "tools/spktab-build/VoiceAudio.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace spktab {
@@ -29,6 +30,13 @@ std::optional<double> pitchChange(const std::vector<double>& track);
 // Whether a change has the shape of its tone (tone in the code's numbering: 0 first,
 // 3 fourth); other tones are not checked and always hold.
 bool toneShapeHolds(int tone, double semitones);
+
+// The frames where the tone is heard: the first and last of the longest run of voiced
+// frames with gaps of at most three, leaving out stray frames of creak far from the rest.
+std::optional<std::pair<std::size_t, std::size_t>> voicedStretch(const std::vector<double>& track);
+
+// The first frame of three voiced in a row: where the vowel (or a voiced initial) begins.
+std::optional<std::size_t> voiceOnset(const std::vector<double>& track);
 
 // Whether a first tone measures level or a fourth tone falling (other tones hold).
 bool hasToneShape(const Sound& sound, int tone);

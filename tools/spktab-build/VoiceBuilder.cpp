@@ -59,6 +59,13 @@ bool recordingOf(const std::string& path, double targetDb, Sound& out, std::stri
         error = "silent recording " + path;
         return false;
     }
+    // Some recordings were cut off after the consonant, with a vowel of a few periods or
+    // none: they would be heard as a hiss, so another source is taken instead.
+    const auto track = pitchTrack(out);
+    if (std::count_if(track.begin(), track.end(), [](double hz) { return hz > 0; }) < 6) {
+        error = "too little voice in " + path;
+        return false;
+    }
     return true;
 }
 
@@ -163,14 +170,33 @@ Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
 }
 
 // Recordings differ in length by a factor of two and more; the engine's speaking rate
-// assumes syllables of one length, so each is brought to it with its pitch kept.
-Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, Sound sound)
+// assumes syllables of one length, so each is brought to it with its pitch kept. As in
+// slower speech, the vowel takes up the length and the initial consonant keeps its own,
+// at most a third of the syllable: the faster levels cut every syllable at its end, and
+// a vowel pushed late by a long hiss would be cut away.
+Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
 {
-    if (options.syllableSeconds > 0) {
-        sound = stretchTo(sound, options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0));
-        normaliseLoudness(sound, options.targetDb);
+    if (options.syllableSeconds <= 0)
+        return sound;
+    const double seconds = options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0);
+    const auto onsetFrame = voiceOnset(pitchTrack(sound));
+    const std::size_t onset
+        = onsetFrame ? std::min(sound.samples.size(), *onsetFrame * std::size_t(sound.rate) / 100) : 0;
+    Sound out;
+    if (onset < std::size_t(sound.rate) / 50) { // under 20 ms: nothing to keep apart
+        out = stretchTo(sound, seconds);
+    } else {
+        Sound initial, vowel;
+        initial.rate = vowel.rate = sound.rate;
+        initial.samples.assign(sound.samples.begin(), sound.samples.begin() + long(onset));
+        vowel.samples.assign(sound.samples.begin() + long(onset), sound.samples.end());
+        const double initialSeconds = std::min(double(onset) / sound.rate, seconds / 3);
+        out = initialSeconds * sound.rate < double(onset) ? stretchTo(initial, initialSeconds) : initial;
+        const Sound rest = stretchTo(vowel, seconds - double(out.samples.size()) / sound.rate);
+        out.samples.insert(out.samples.end(), rest.samples.begin(), rest.samples.end());
     }
-    return sound;
+    normaliseLoudness(out, options.targetDb);
+    return out;
 }
 
 // The sound as the engine will hold it, 8 bits a sample.
@@ -194,12 +220,12 @@ bool mendToneShape(const VoiceBuildOptions& options, const std::map<std::uint16_
     const int tone = code & 7;
     if ((tone != 0 && tone != 3) || hasToneShape(asStored(played), tone))
         return false;
-    std::vector<Sound> candidates {reshapeTone(recording, tone)};
+    std::vector<Sound> candidates {reshapeTone(played, tone), reshapeTone(recording, tone)};
     Sound first;
     std::string ignored;
     const std::string firstPath = sourceOf(sources, female, std::uint16_t(code & ~7u));
     if (tone == 3 && !firstPath.empty() && recordingOf(firstPath, options.targetDb, first, ignored)) {
-        if (!hasToneShape(atPlayingLength(options, code & ~7u, first), 0))
+        if (!hasToneShape(atPlayingLength(options, std::uint16_t(code & ~7u), first), 0))
             first = reshapeTone(first, 0);
         candidates.push_back(bendFirstToneInto(first, tone));
     }

@@ -174,7 +174,8 @@ int runVoiceReportCommand(int argc, char** argv)
 
     bool allGood = true;
     for (char voice : {'m', 'w'}) {
-        Stats level, leading, trailing;
+        Stats level, leading, trailing, voiceStart;
+        std::vector<std::string> lateExamples;
         int covered = 0;
         long clipped = 0;
         int longEnds = 0;
@@ -204,8 +205,15 @@ int runVoiceReportCommand(int argc, char** argv)
                                               + std::to_string(int(trail)) + " ms)");
             }
             const int tone = code & 7;
+            const auto track = spktab::pitchTrack(toSound(samples));
+            // At the fastest level only 58 % of a syllable is played, cut at its end.
+            if (const auto onset = spktab::voiceOnset(track)) {
+                const double part = double(*onset) / double(std::max<std::size_t>(1, track.size()));
+                voiceStart.add(100.0 * part);
+                if (part > 0.4 && lateExamples.size() < 8)
+                    lateExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(100 * part)) + " %)");
+            }
             if (tone == 0 || tone == 3) {
-                const auto track = spktab::pitchTrack(toSound(samples));
                 const auto change = spktab::pitchChange(track);
                 const bool holds = change && spktab::toneShapeHolds(tone, *change);
                 (tone == 0 ? firstTones : fourthTones) += 1;
@@ -232,6 +240,12 @@ int runVoiceReportCommand(int argc, char** argv)
             "syllables with more than 20 ms at an end: %d\n",
             leading.mean(), leading.max(), trailing.mean(), trailing.max(), longEnds);
         for (const std::string& example : longEndExamples)
+            std::printf("    e.g. %s\n", example.c_str());
+        std::printf("  voice begins (percent of the syllable): median %.0f, latest %.0f; after 40 %%: %ld\n",
+                    voiceStart.median(), voiceStart.max(),
+                    long(std::count_if(voiceStart.values.begin(), voiceStart.values.end(),
+                                       [](double v) { return v > 40; })));
+        for (const std::string& example : lateExamples)
             std::printf("    e.g. %s\n", example.c_str());
         std::printf("  first tones level (within ±2.5 semitones): %d of %d\n", firstLevel, firstTones);
         std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling, fourthTones);
