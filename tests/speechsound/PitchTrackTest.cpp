@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr int Rate = 11025;
 
 // A voiced sound whose pitch glides exponentially from `startHz` to `endHz`, with a second
-// harmonic of `second` of the fundamental's strength, as 8-bit unsigned samples.
+// harmonic of `second` of the fundamental's strength.
 spktab::Sound glide(double startHz, double endHz, double seconds, double second)
 {
     spktab::Sound out;
@@ -26,6 +27,31 @@ spktab::Sound glide(double startHz, double endHz, double seconds, double second)
         out.samples.push_back(float(0.8 * v));
     }
     return out;
+}
+
+// A hiss like that of a fricative: noise through a narrow resonance at 3.5 kHz, which
+// correlates with itself over a few milliseconds.
+spktab::Sound hiss(double seconds)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    spktab::Sound out;
+    out.rate = Rate;
+    const double radius = 0.985;
+    const double a1 = -2 * radius * std::cos(2 * std::numbers::pi * 3500.0 / Rate);
+    double y1 = 0, y2 = 0;
+    for (int i = 0; i < int(seconds * Rate); ++i) {
+        const double y = noise(random) - a1 * y1 - radius * radius * y2;
+        y2 = y1, y1 = y;
+        out.samples.push_back(float(y));
+    }
+    return out;
+}
+
+spktab::Sound joined(spktab::Sound a, const spktab::Sound& b)
+{
+    a.samples.insert(a.samples.end(), b.samples.begin(), b.samples.end());
+    return a;
 }
 
 TEST(PitchTrackTest, LevelAndFallingTonesOfLowAndHighVoicesAreMeasured)
@@ -42,6 +68,88 @@ TEST(PitchTrackTest, LevelAndFallingTonesOfLowAndHighVoicesAreMeasured)
         const double expected = 12 * std::log2(endHz / startHz) * 0.45;
         EXPECT_NEAR(*change, expected, 0.7);
     }
+}
+
+TEST(PitchTrackTest, CreakyOctaveJumpsAreFoldedOntoTheLine)
+{
+    // Creak halves or doubles the period between neighbouring frames; across a gap of
+    // unvoiced frames a large step may be real and stays.
+    const std::vector<double> track {200, 196, 192, 95, 93, 91, 182, 178, 0, 0, 0, 100, 98};
+    const auto contour = spktab::continuousContour(track);
+    ASSERT_EQ(contour.size(), 10u);
+    for (std::size_t i = 1; i < 8; ++i)
+        EXPECT_LT(std::abs(contour[i] - contour[i - 1]), 1.0) << "frame " << i;
+    EXPECT_NEAR(contour[8] - contour[7], 12 * std::log2(100.0 / 178.0), 0.01);
+}
+
+TEST(PitchTrackTest, OffsetAndHissAreNotTakenForVoice)
+{
+    // A fall on a recording that sits far off zero.
+    auto offset = glide(180, 120, 0.33, 0.3);
+    for (float& s : offset.samples)
+        s = s * 0.3f + 0.6f;
+    const auto change = spktab::pitchChange(spktab::pitchTrack(offset));
+    ASSERT_TRUE(change);
+    EXPECT_NEAR(*change, 12 * std::log2(120.0 / 180.0) * 0.45, 0.7);
+
+    // A hiss before the vowel is not voice, even on a slowly drifting offset: the
+    // vowel's pitch starts after it.
+    auto drifting = joined(hiss(0.15), glide(200, 200, 0.2, 0.3));
+    for (std::size_t i = 0; i < drifting.samples.size(); ++i)
+        drifting.samples[i] += 0.5f * float(std::sin(2 * std::numbers::pi * 8.0 * double(i) / Rate));
+    const auto track = spktab::pitchTrack(drifting);
+    const auto onset = spktab::voiceOnset(track);
+    ASSERT_TRUE(onset);
+    EXPECT_NEAR(double(*onset), 15.0, 2.0);
+    for (std::size_t f = 0; f + 3 < *onset; ++f)
+        EXPECT_EQ(track[f], 0.0) << "frame " << f;
+}
+
+TEST(PitchTrackTest, ARecordingIsBentOntoTheShapeOfItsTone)
+{
+    // A rising recording made a fall and made level; a level one stays level.
+    const auto rising = glide(140, 220, 0.33, 0.4);
+    ASSERT_FALSE(spktab::hasToneShape(rising, 3));
+    ASSERT_FALSE(spktab::hasToneShape(rising, 0));
+    EXPECT_TRUE(spktab::hasToneShape(spktab::reshapeTone(rising, 3), 3));
+    EXPECT_TRUE(spktab::hasToneShape(spktab::reshapeTone(rising, 0), 0));
+    const auto level = glide(220, 220, 0.33, 0.3);
+    EXPECT_TRUE(spktab::hasToneShape(spktab::reshapeTone(level, 0), 0));
+    // Without enough voice to measure, the recording comes back as it was.
+    const auto silent = hiss(0.3);
+    EXPECT_EQ(spktab::reshapeTone(silent, 3).samples, silent.samples);
+}
+
+TEST(PitchTrackTest, StretchingKeepsTheInitialShortAndGivesTheLengthToTheVowel)
+{
+    // A long hiss is shortened to a third of the syllable; a short one keeps its length.
+    for (const auto& [hissSeconds, expectedOnset] : {std::tuple {0.2, 0.11}, std::tuple {0.06, 0.06}}) {
+        SCOPED_TRACE(hissSeconds);
+        const auto out
+            = spktab::stretchKeepingInitial(joined(hiss(hissSeconds), glide(150, 150, 0.1, 0.3)), 0.33);
+        EXPECT_NEAR(double(out.samples.size()), 0.33 * Rate, 2.0);
+        const auto onset = spktab::voiceOnset(spktab::pitchTrack(out));
+        ASSERT_TRUE(onset);
+        EXPECT_NEAR(double(*onset) / 100.0, expectedOnset, 0.025);
+    }
+}
+
+TEST(VoiceAudioTest, RumbleAndOffsetAreTakenOutAndTheVoiceKept)
+{
+    auto sound = glide(200, 200, 0.4, 0.0);
+    const float peakBefore = 0.8f;
+    for (std::size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] += 0.3f + 0.2f * float(std::sin(2 * std::numbers::pi * 20.0 * double(i) / Rate));
+    spktab::removeRumble(sound);
+    double sum = 0;
+    float peak = 0;
+    const std::size_t settled = Rate / 10; // after the filter has settled
+    for (std::size_t i = settled; i < sound.samples.size(); ++i) {
+        sum += sound.samples[i];
+        peak = std::max(peak, std::abs(sound.samples[i]));
+    }
+    EXPECT_NEAR(sum / double(sound.samples.size() - settled), 0.0, 0.01);
+    EXPECT_NEAR(peak, peakBefore, 0.08);
 }
 
 } // namespace

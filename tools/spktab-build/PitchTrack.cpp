@@ -95,7 +95,8 @@ std::vector<double> pitchTrack(const Sound& input)
     constexpr double OctaveLean = 0.01;
     constexpr double JumpCost = 4.0;
     const double topHz = double(rate) / minLag;
-    auto ownCost = [&](const Candidate& c) { return (1.0 - c.strength) + OctaveLean * std::log2(topHz / c.hz); };
+    auto ownCost
+        = [&](const Candidate& c) { return (1.0 - c.strength) + OctaveLean * std::log2(topHz / c.hz); };
     std::vector<std::vector<double>> cost(frames.size());
     std::vector<std::vector<int>> from(frames.size());
     long previous = -1;
@@ -227,6 +228,24 @@ std::optional<std::size_t> voiceOnset(const std::vector<double>& track)
         if (track[f] > 0 && track[f + 1] > 0 && track[f + 2] > 0)
             return f;
     return std::nullopt;
+}
+
+Sound stretchKeepingInitial(const Sound& sound, double seconds)
+{
+    const auto onsetFrame = voiceOnset(pitchTrack(sound));
+    const std::size_t onset
+        = onsetFrame ? std::min(sound.samples.size(), *onsetFrame * std::size_t(sound.rate) / 100) : 0;
+    if (onset < std::size_t(sound.rate) / 50) // under 20 ms: nothing to keep apart
+        return stretchTo(sound, seconds);
+    Sound initial, vowel;
+    initial.rate = vowel.rate = sound.rate;
+    initial.samples.assign(sound.samples.begin(), sound.samples.begin() + long(onset));
+    vowel.samples.assign(sound.samples.begin() + long(onset), sound.samples.end());
+    const double initialSeconds = std::min(double(onset) / sound.rate, seconds / 3);
+    Sound out = initialSeconds * sound.rate < double(onset) ? stretchTo(initial, initialSeconds) : initial;
+    const Sound rest = stretchTo(vowel, seconds - double(out.samples.size()) / sound.rate);
+    out.samples.insert(out.samples.end(), rest.samples.begin(), rest.samples.end());
+    return out;
 }
 
 bool hasToneShape(const Sound& sound, int tone)

@@ -38,6 +38,12 @@ std::optional<std::pair<std::size_t, std::size_t>> voicedStretch(const std::vect
 // The first frame of three voiced in a row: where the vowel (or a voiced initial) begins.
 std::optional<std::size_t> voiceOnset(const std::vector<double>& track);
 
+// The sound at `seconds` length with its pitch kept. As in slower speech the vowel takes
+// up the length and an unvoiced initial keeps its own, at most a third of the whole: the
+// faster speeds cut every syllable at its end, and a vowel pushed late by a long hiss
+// would be cut away.
+Sound stretchKeepingInitial(const Sound& sound, double seconds);
+
 // Whether a first tone measures level or a fourth tone falling (other tones hold).
 bool hasToneShape(const Sound& sound, int tone);
 

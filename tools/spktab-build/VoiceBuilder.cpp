@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 namespace spktab {
@@ -170,31 +171,12 @@ Made makeSyllableAtItsOwnLength(const VoiceBuildOptions& options,
 }
 
 // Recordings differ in length by a factor of two and more; the engine's speaking rate
-// assumes syllables of one length, so each is brought to it with its pitch kept. As in
-// slower speech, the vowel takes up the length and the initial consonant keeps its own,
-// at most a third of the syllable: the faster levels cut every syllable at its end, and
-// a vowel pushed late by a long hiss would be cut away.
+// assumes syllables of one length, so each is brought to it.
 Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
 {
     if (options.syllableSeconds <= 0)
         return sound;
-    const double seconds = options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0);
-    const auto onsetFrame = voiceOnset(pitchTrack(sound));
-    const std::size_t onset
-        = onsetFrame ? std::min(sound.samples.size(), *onsetFrame * std::size_t(sound.rate) / 100) : 0;
-    Sound out;
-    if (onset < std::size_t(sound.rate) / 50) { // under 20 ms: nothing to keep apart
-        out = stretchTo(sound, seconds);
-    } else {
-        Sound initial, vowel;
-        initial.rate = vowel.rate = sound.rate;
-        initial.samples.assign(sound.samples.begin(), sound.samples.begin() + long(onset));
-        vowel.samples.assign(sound.samples.begin() + long(onset), sound.samples.end());
-        const double initialSeconds = std::min(double(onset) / sound.rate, seconds / 3);
-        out = initialSeconds * sound.rate < double(onset) ? stretchTo(initial, initialSeconds) : initial;
-        const Sound rest = stretchTo(vowel, seconds - double(out.samples.size()) / sound.rate);
-        out.samples.insert(out.samples.end(), rest.samples.begin(), rest.samples.end());
-    }
+    Sound out = stretchKeepingInitial(sound, options.syllableSeconds * ((code & 7) == 4 ? 0.6 : 1.0));
     normaliseLoudness(out, options.targetDb);
     return out;
 }
@@ -210,34 +192,49 @@ Sound asStored(const Sound& sound)
 }
 
 // A first tone that wanders or a fourth tone that does not fall is heard as another tone.
-// Its own pitch is bent onto the tone's shape; a fourth tone said rising is too far from
-// a fall for that, and the level first tone of the syllable bent into a fall is nearer.
-// The first candidate that has the shape as stored is taken; without one the recording
-// stays as it was.
-bool mendToneShape(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
-                   bool female, std::uint16_t code, const Sound& recording, Sound& played)
+// Its own pitch is bent onto the tone's shape. Failing that (a fourth tone said rising is
+// too far from a fall, and creak can hide the pitch), the syllable's level first tone
+// bent into a fall, another of its tones bent onto the shape, and last the synthesiser
+// are tried. The first candidate that has the shape as stored is taken; without one the
+// syllable stays as it was.
+std::optional<Origin> mendToneShape(const VoiceBuildOptions& options,
+                                    const std::map<std::uint16_t, SyllableSources>& sources, bool female,
+                                    std::uint16_t code, const std::string& workDir, const Sound& recording,
+                                    Sound& played)
 {
     const int tone = code & 7;
     if ((tone != 0 && tone != 3) || hasToneShape(asStored(played), tone))
-        return false;
-    std::vector<Sound> candidates {reshapeTone(played, tone), reshapeTone(recording, tone)};
-    Sound first;
-    std::string ignored;
-    const std::string firstPath = sourceOf(sources, female, std::uint16_t(code & ~7u));
-    if (tone == 3 && !firstPath.empty() && recordingOf(firstPath, options.targetDb, first, ignored)) {
-        if (!hasToneShape(atPlayingLength(options, std::uint16_t(code & ~7u), first), 0))
-            first = reshapeTone(first, 0);
-        candidates.push_back(bendFirstToneInto(first, tone));
-    }
-    for (Sound& candidate : candidates) {
+        return std::nullopt;
+    auto accept = [&](Sound candidate) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = atPlayingLength(options, code, std::move(candidate));
-        if (hasToneShape(asStored(candidatePlayed), tone)) {
-            played = std::move(candidatePlayed);
-            return true;
-        }
+        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        if (!hasToneShape(asStored(candidatePlayed), tone))
+            return false;
+        played = std::move(candidatePlayed);
+        return true;
+    };
+    if (accept(reshapeTone(played, tone)) || accept(reshapeTone(recording, tone)))
+        return Origin::Reshaped;
+    const auto base = std::uint16_t(code & ~7u);
+    Sound other;
+    std::string ignored;
+    if (tone == 3 && !sourceOf(sources, female, base).empty()
+        && recordingOf(sourceOf(sources, female, base), options.targetDb, other, ignored)) {
+        if (!hasToneShape(atPlayingLength(options, base, other), 0))
+            other = reshapeTone(other, 0);
+        if (accept(bendFirstToneInto(other, tone)))
+            return Origin::OtherTone;
     }
-    return false;
+    for (int otherTone = 0; otherTone <= 4; ++otherTone) {
+        const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
+        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)
+            && accept(reshapeTone(atPlayingLength(options, code, other), tone)))
+            return Origin::OtherTone;
+    }
+    if (synthesise(options, female, code, workDir, other, ignored)
+        && (accept(other) || accept(reshapeTone(atPlayingLength(options, code, other), tone))))
+        return Origin::Synthesised;
+    return std::nullopt;
 }
 
 Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t, SyllableSources>& sources,
@@ -247,8 +244,9 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     if (made.origin == Origin::Missing)
         return made;
     Sound played = atPlayingLength(options, code, made.sound);
-    if (mendToneShape(options, sources, female, code, made.sound, played) && made.origin == Origin::Recorded)
-        made.origin = Origin::Reshaped;
+    if (const auto mended = mendToneShape(options, sources, female, code, workDir, made.sound, played))
+        made.origin
+            = made.origin == Origin::Recorded || *mended == Origin::Synthesised ? *mended : made.origin;
     made.samples = toUnsigned8(played);
     made.sound = {};
     return made;
@@ -349,10 +347,10 @@ bool writeNotice(const VoiceBuildOptions& options, const VoiceBuildReport& repor
               "Syllables without any recording were synthesised with espeak-ng (GPL-3 or later),\n"
               "voice cmn-latn-pinyin.\n\n"
            << "Syllables: " << report.required << " in each voice; male " << report.recorded[0]
-           << " recorded (" << report.reshaped[0] << " of them with their pitch bent onto the shape of their tone), "
-           << report.otherTone[0] << " from another tone, " << report.synthesised[0]
-           << " synthesised; female " << report.recorded[1] << " recorded (" << report.reshaped[1]
-           << " bent), " << report.otherTone[1]
+           << " recorded (" << report.reshaped[0]
+           << " of them with their pitch bent onto the shape of their tone), " << report.otherTone[0]
+           << " from another tone, " << report.synthesised[0] << " synthesised; female " << report.recorded[1]
+           << " recorded (" << report.reshaped[1] << " bent), " << report.otherTone[1]
            << " from another tone, " << report.synthesised[1] << " synthesised.\n\n"
            << "CUSTOM.NDX and CUSTOM.WAV hold short signal sounds generated by the builder.\n";
     for (const std::string& path : options.licenceFiles) {

@@ -72,8 +72,7 @@ int runVoicesCommand(int argc, char** argv)
                 "%d synthesised; w: %d recorded (%d bent), %d from another tone, %d synthesised; %.1f s\n",
                 report.required, report.recorded[0], report.reshaped[0], report.otherTone[0],
                 report.synthesised[0], report.recorded[1], report.reshaped[1], report.otherTone[1],
-                report.synthesised[1],
-                double(timer.elapsed()) / 1000.0);
+                report.synthesised[1], double(timer.elapsed()) / 1000.0);
     if (!ok) {
         std::fprintf(stderr, "spktab-build voices: failed (%zu syllables could not be made)\n",
                      report.missing.size());

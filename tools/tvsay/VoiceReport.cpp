@@ -211,7 +211,8 @@ int runVoiceReportCommand(int argc, char** argv)
                 const double part = double(*onset) / double(std::max<std::size_t>(1, track.size()));
                 voiceStart.add(100.0 * part);
                 if (part > 0.4 && lateExamples.size() < 8)
-                    lateExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(100 * part)) + " %)");
+                    lateExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(100 * part))
+                                           + " %)");
             }
             if (tone == 0 || tone == 3) {
                 const auto change = spktab::pitchChange(track);
@@ -248,7 +249,8 @@ int runVoiceReportCommand(int argc, char** argv)
         for (const std::string& example : lateExamples)
             std::printf("    e.g. %s\n", example.c_str());
         std::printf("  first tones level (within ±2.5 semitones): %d of %d\n", firstLevel, firstTones);
-        std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling, fourthTones);
+        std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling,
+                    fourthTones);
         for (const std::string& failure : shapeFailures)
             std::printf("    %s\n", failure.c_str());
         allGood = allGood && missing.empty() && clipped == 0;
