@@ -302,13 +302,18 @@ Sound reshapeTone(const Sound& sound, int tone)
     const double centre = double(sound.rate) * 30 / 1000 / 2;
     const double voicedFrom = double(firstVoiced) * hop + centre;
     const double voicedSpan = std::max(hop, double(lastVoiced - firstVoiced) * hop);
+    // The shape is centred on the recording's own middle pitch, so that bending a low
+    // voice does not take it below its range.
+    double middle = 0;
+    for (int i = 0; i <= 20; ++i)
+        middle += toneShapeAt(tone, i / 20.0) / 21;
     auto shiftAt = [&](double position) {
         const double frame = std::clamp((position - centre) / hop, 0.0, double(smooth.size() - 1));
         const auto f = std::size_t(frame);
         const double measured = f + 1 < smooth.size()
             ? smooth[f] + (smooth[f + 1] - smooth[f]) * (frame - double(f))
             : smooth[f];
-        const double wanted = reference + toneShapeAt(tone, (position - voicedFrom) / voicedSpan);
+        const double wanted = reference + toneShapeAt(tone, (position - voicedFrom) / voicedSpan) - middle;
         return std::clamp(wanted - measured, -7.0, 7.0);
     };
     return shiftPitchAlong(sound, shiftAt);

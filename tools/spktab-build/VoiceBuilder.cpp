@@ -81,6 +81,9 @@ bool synthesise(const VoiceBuildOptions& options, bool female, std::uint16_t cod
     espeak.start(QString::fromStdString(options.espeak),
                  {QStringLiteral("-v"),
                   female ? QStringLiteral("cmn-latn-pinyin+f2") : QStringLiteral("cmn-latn-pinyin"),
+                  // Pitched near the recorded voices (level tones about 135 Hz and 390 Hz)
+                  // so that a made syllable does not sound like another speaker.
+                  QStringLiteral("-p"), female ? QStringLiteral("99") : QStringLiteral("80"),
                   QStringLiteral("-s"), QStringLiteral("140"), QStringLiteral("-w"), wav,
                   QString::fromStdString(pinyinOf(code))});
     if (!espeak.waitForFinished(20000) || espeak.exitStatus() != QProcess::NormalExit
@@ -181,12 +184,42 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
     return out;
 }
 
-// The sound as the engine will hold it, 8 bits a sample.
+// A faint initial consonant can fall to nothing in 8 bits, leaving a silent lead-in that
+// would be heard as a gap before the syllable: ends quieter than 1 % of the loudest 5 ms
+// are cut, keeping 5 ms.
+void trimQuietEnds(std::vector<std::uint8_t>& samples)
+{
+    const std::size_t frame = VoiceRate / 200;
+    std::vector<double> levels;
+    for (std::size_t start = 0; start < samples.size(); start += frame) {
+        const std::size_t end = std::min(samples.size(), start + frame);
+        double energy = 0;
+        for (std::size_t i = start; i < end; ++i)
+            energy += double((int(samples[i]) - 128) * (int(samples[i]) - 128));
+        levels.push_back(std::sqrt(energy / double(end - start)));
+    }
+    if (levels.empty())
+        return;
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    std::size_t first = 0;
+    while (first < levels.size() && levels[first] < loudest * 0.01)
+        ++first;
+    std::size_t last = levels.size();
+    while (last > first && levels[last - 1] < loudest * 0.01)
+        --last;
+    const std::size_t begin = first > 0 ? (first - 1) * frame : 0;
+    const std::size_t end = std::min(samples.size(), (last + 1) * frame);
+    samples = std::vector<std::uint8_t>(samples.begin() + long(begin), samples.begin() + long(end));
+}
+
+// The sound as the engine will hold it: 8 bits a sample, quiet ends cut.
 Sound asStored(const Sound& sound)
 {
     Sound stored;
     stored.rate = sound.rate;
-    for (std::uint8_t sample : toUnsigned8(sound))
+    auto samples = toUnsigned8(sound);
+    trimQuietEnds(samples);
+    for (std::uint8_t sample : samples)
         stored.samples.push_back(float(int(sample) - 128) / 128.0f);
     return stored;
 }
@@ -248,6 +281,7 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
         made.origin
             = made.origin == Origin::Recorded || *mended == Origin::Synthesised ? *mended : made.origin;
     made.samples = toUnsigned8(played);
+    trimQuietEnds(made.samples);
     made.sound = {};
     return made;
 }

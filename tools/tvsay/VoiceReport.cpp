@@ -9,11 +9,11 @@
 #include "tools/tvsay/SpeakCommand.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -125,6 +125,20 @@ std::string describeTrack(std::uint16_t code, std::optional<double> change, cons
     return line;
 }
 
+// Length of an 8-bit mono WAV file from its header's rate and its data size.
+double wavSeconds(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char header[44] = {};
+    if (!in.read(header, sizeof header))
+        return 0;
+    std::uint32_t rate = 0;
+    std::uint32_t bytes = 0;
+    std::memcpy(&rate, header + 24, 4);
+    std::memcpy(&bytes, header + 40, 4);
+    return rate > 0 ? double(bytes) / rate : 0;
+}
+
 } // namespace
 
 void printVoiceReportHelp()
@@ -133,7 +147,7 @@ void printVoiceReportHelp()
         "  voice-report [--data DIR] [--no-render] [--list-shapes]\n"
         "                          measure the voices of DIR/SPKTAB (default: the program's folder):\n"
         "                          coverage, loudness, clipping, silence at the ends, tone shapes,\n"
-        "                          and the speaking rate of ten sentences at levels 1, 5, 10, 15;\n"
+        "                          and the speaking rate of ten sentences at levels 1, 5, 8, 10, 15;\n"
         "                          --list-shapes lists each tone off its shape with its pitch track\n");
 }
 
@@ -257,30 +271,30 @@ int runVoiceReportCommand(int argc, char** argv)
     }
 
     if (render) {
+        // The sentences are read as one text, the way a topic is read on, with the pauses
+        // at the full stops; the length is that of the rendered sound.
         QTemporaryDir work;
-        std::printf("speaking rate of %zu sentences (characters per minute, measured / speed table)\n",
-                    std::size(Sentences));
+        std::string text;
+        for (const char* sentence : Sentences)
+            text += platform::utf8ToCp950(sentence);
+        const int characters = chineseCharacters(text);
+        std::printf(
+            "speaking rate of %zu sentences read as one text (characters per minute, measured / speed "
+            "table)\n",
+            std::size(Sentences));
         for (char voice : {'m', 'w'}) {
-            for (int speed : {1, 5, 10, 15}) {
+            for (int speed : {1, 5, 8, 10, 15}) {
                 SpeakSettings settings;
                 settings.voice = voice;
                 settings.level = speed;
                 settings.dataDir = dataDir;
-                double seconds = 0;
-                int characters = 0;
-                for (std::size_t s = 0; s < std::size(Sentences); ++s) {
-                    const std::string big5 = platform::utf8ToCp950(Sentences[s]);
-                    const std::string wav = work.filePath(QStringLiteral("r.wav")).toStdString();
-                    std::string error;
-                    if (speakText(big5, settings, wav, error) != 0) {
-                        std::fprintf(stderr, "tvsay voice-report: cannot render: %s\n", error.c_str());
-                        return 1;
-                    }
-                    QFile file(QString::fromStdString(wav));
-                    seconds
-                        += double(std::max<qint64>(0, file.size() - 44)) / speech::sampleRate(settings.freq);
-                    characters += chineseCharacters(big5);
+                const std::string wav = work.filePath(QStringLiteral("r.wav")).toStdString();
+                std::string error;
+                if (speakText(text, settings, wav, error) != 0) {
+                    std::fprintf(stderr, "tvsay voice-report: cannot render: %s\n", error.c_str());
+                    return 1;
                 }
+                const double seconds = wavSeconds(wav);
                 std::printf("  voice %c level %2d: %d characters in %.1f s = %.0f per minute (table %d)\n",
                             voice, speed, characters, seconds,
                             seconds > 0 ? characters * 60.0 / seconds : 0.0, 50 + 10 * speed);
