@@ -238,3 +238,25 @@ TEST(VoiceAudioTest, StretchingReachesTheLengthAndKeepsThePitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VoiceAudioTest, SoundingFramesLeaveOutTheSilentEndsOnly)
+{
+    // 30 ms of silence (six 5 ms frames), 100 ms of tone, then 12 ms of silence; the frame
+    // that holds the tone's last samples still sounds.
+    std::vector<std::uint8_t> samples(330, 128);
+    const auto tone = spktab::toUnsigned8(sine(300, 0.1, 0.5));
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    const std::size_t toneEnd = samples.size();
+    samples.insert(samples.end(), 132, 128);
+    const auto sounding = spktab::soundingFrames(samples);
+    ASSERT_EQ(sounding.frame, 55u);
+    EXPECT_EQ(sounding.first, 6u);
+    EXPECT_EQ(sounding.last, (toneEnd + 54) / 55);
+    // Silence throughout: nothing sounds.
+    const auto silent = spktab::soundingFrames(std::vector<std::uint8_t>(1000, 128));
+    EXPECT_EQ(silent.last - silent.first, 0u);
+}
+
+} // namespace

@@ -356,6 +356,27 @@ Sound stretchTo(const Sound& sound, double seconds)
     return out;
 }
 
+SoundingFrames soundingFrames(const std::vector<std::uint8_t>& samples)
+{
+    SoundingFrames sounding;
+    sounding.frame = VoiceRate / 200;
+    std::vector<double> levels;
+    for (std::size_t start = 0; start < samples.size(); start += sounding.frame) {
+        const std::size_t end = std::min(samples.size(), start + sounding.frame);
+        double energy = 0;
+        for (std::size_t i = start; i < end; ++i)
+            energy += double((int(samples[i]) - 128) * (int(samples[i]) - 128));
+        levels.push_back(std::sqrt(energy / double(end - start)));
+    }
+    const double loudest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    while (sounding.first < levels.size() && levels[sounding.first] <= loudest * 0.01)
+        ++sounding.first;
+    sounding.last = levels.size();
+    while (sounding.last > sounding.first && levels[sounding.last - 1] <= loudest * 0.01)
+        --sounding.last;
+    return sounding;
+}
+
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound)
 {
     std::vector<std::uint8_t> out(sound.samples.size());

@@ -60,6 +60,17 @@ Sound bendFirstToneInto(const Sound& firstTone, int tone);
 // the previous window in phase (waveform-similarity overlap-add).
 Sound stretchTo(const Sound& sound, double seconds);
 
+// The 5 ms frames of 8-bit samples that sound: from `first` up to `last` (exclusive),
+// leaving out the frames at each end no louder than 1 % (-40 dB) of the loudest one
+// (all of them when the samples are silent throughout).
+struct SoundingFrames
+{
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t frame = 0; // samples in a frame
+};
+SoundingFrames soundingFrames(const std::vector<std::uint8_t>& samples);
+
 // 8-bit unsigned samples, 128 = silence.
 std::vector<std::uint8_t> toUnsigned8(const Sound& sound);
 

@@ -189,26 +189,11 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
 // are cut, keeping 5 ms.
 void trimQuietEnds(std::vector<std::uint8_t>& samples)
 {
-    const std::size_t frame = VoiceRate / 200;
-    std::vector<double> levels;
-    for (std::size_t start = 0; start < samples.size(); start += frame) {
-        const std::size_t end = std::min(samples.size(), start + frame);
-        double energy = 0;
-        for (std::size_t i = start; i < end; ++i)
-            energy += double((int(samples[i]) - 128) * (int(samples[i]) - 128));
-        levels.push_back(std::sqrt(energy / double(end - start)));
-    }
-    if (levels.empty())
+    const SoundingFrames sounding = soundingFrames(samples);
+    if (sounding.first >= sounding.last) // silent throughout: nothing to tell apart
         return;
-    const double loudest = *std::max_element(levels.begin(), levels.end());
-    std::size_t first = 0;
-    while (first < levels.size() && levels[first] < loudest * 0.01)
-        ++first;
-    std::size_t last = levels.size();
-    while (last > first && levels[last - 1] < loudest * 0.01)
-        --last;
-    const std::size_t begin = first > 0 ? (first - 1) * frame : 0;
-    const std::size_t end = std::min(samples.size(), (last + 1) * frame);
+    const std::size_t begin = sounding.first > 0 ? (sounding.first - 1) * sounding.frame : 0;
+    const std::size_t end = std::min(samples.size(), (sounding.last + 1) * sounding.frame);
     samples = std::vector<std::uint8_t>(samples.begin() + long(begin), samples.begin() + long(end));
 }
 

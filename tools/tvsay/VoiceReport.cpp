@@ -73,24 +73,10 @@ spktab::Sound toSound(const std::vector<std::uint8_t>& samples)
 // Milliseconds of silence (below -40 dB of the loudest 5 ms frame) at each end.
 void endSilence(const std::vector<std::uint8_t>& samples, double& leadingMs, double& trailingMs)
 {
-    const std::size_t frame = spktab::VoiceRate / 200;
-    std::vector<double> levels;
-    for (std::size_t start = 0; start < samples.size(); start += frame) {
-        double energy = 0;
-        const std::size_t end = std::min(samples.size(), start + frame);
-        for (std::size_t i = start; i < end; ++i)
-            energy += double((int(samples[i]) - 128) * (int(samples[i]) - 128));
-        levels.push_back(std::sqrt(energy / double(end - start)));
-    }
-    const double loudest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
-    std::size_t first = 0;
-    while (first < levels.size() && levels[first] < loudest * 0.01)
-        ++first;
-    std::size_t last = levels.size();
-    while (last > first && levels[last - 1] < loudest * 0.01)
-        --last;
-    leadingMs = double(first * frame) * 1000.0 / spktab::VoiceRate;
-    trailingMs = double(samples.size() - std::min(samples.size(), last * frame)) * 1000.0 / spktab::VoiceRate;
+    const spktab::SoundingFrames sounding = spktab::soundingFrames(samples);
+    leadingMs = double(sounding.first * sounding.frame) * 1000.0 / spktab::VoiceRate;
+    trailingMs = double(samples.size() - std::min(samples.size(), sounding.last * sounding.frame)) * 1000.0
+        / spktab::VoiceRate;
 }
 
 int chineseCharacters(const std::string& big5)
