@@ -49,6 +49,12 @@ std::vector<Candidate> candidatesAt(const std::vector<float>& x, std::size_t sta
     return found;
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 std::vector<double> pitchTrack(const Sound& input)
@@ -180,10 +186,6 @@ std::optional<double> pitchChange(const std::vector<double>& track)
     const std::vector<double> contour = continuousContour(track);
     if (contour.size() < 6)
         return std::nullopt;
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     const auto at = [&](double part) { return contour.begin() + long(part * double(contour.size())); };
     const double head = median(std::vector<double>(at(0.15), std::max(at(0.40), at(0.15) + 1)));
     const double tail = median(std::vector<double>(at(0.60), std::max(at(0.85), at(0.60) + 1)));
@@ -258,14 +260,10 @@ Sound reshapeTone(const Sound& sound, int tone)
 {
     const std::vector<double> track = pitchTrack(sound);
     const std::vector<double> folded = foldedSemitones(track);
-    std::vector<double> voiced;
-    for (double semitones : folded)
-        if (!std::isnan(semitones))
-            voiced.push_back(semitones);
+    const std::vector<double> voiced = continuousContour(track);
     if (voiced.size() < 6)
         return sound;
-    std::nth_element(voiced.begin(), voiced.begin() + long(voiced.size() / 2), voiced.end());
-    const double reference = voiced[voiced.size() / 2];
+    const double reference = median(voiced);
     // The shape is laid over the voiced stretch, where the tone is heard.
     const auto [firstVoiced, lastVoiced] = *voicedStretch(track);
 

@@ -262,9 +262,10 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     if (made.origin == Origin::Missing)
         return made;
     Sound played = atPlayingLength(options, code, made.sound);
-    if (const auto mended = mendToneShape(options, sources, female, code, workDir, made.sound, played))
-        made.origin
-            = made.origin == Origin::Recorded || *mended == Origin::Synthesised ? *mended : made.origin;
+    const auto mended = mendToneShape(options, sources, female, code, workDir, made.sound, played);
+    // A borrowed tone stays counted as borrowed unless the synthesiser took its place.
+    if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
+        made.origin = *mended;
     made.samples = toUnsigned8(played);
     trimQuietEnds(made.samples);
     made.sound = {};
