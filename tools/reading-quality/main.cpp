@@ -1,5 +1,6 @@
 // reading-quality: measures the speech engine's readings against a reading set.
 #include "platform/Cp950.h"
+#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
 #include "speech/textReading.h"
 #include "speech/win_s2p.h"
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -27,30 +27,6 @@ void printHelp()
                 "  --min-syllables P     exit with status 3 when fewer than P %% of syllables are right\n"
                 "  --min-polyphones P    exit with status 3 when fewer than P %% of polyphones are right\n"
                 "  --help                show this help\n");
-}
-
-// Engine messages go to the terminal instead of message boxes.
-class ConsolePrompter : public speech::s2pPrompter
-{
-public:
-    void notice(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    }
-    bool retry(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        return false;
-    }
-};
-
-std::string programFolder()
-{
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? static_cast<std::size_t>(n) : 0);
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
 std::string zhuyinText(std::uint16_t code)
@@ -105,7 +81,7 @@ double percent(int part, int whole)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::string dataDir = programFolder();
+    std::string dataDir = QCoreApplication::applicationDirPath().toStdString();
     std::string file;
     bool listAll = false;
     double minSyllables = -1, minPolyphones = -1;
@@ -139,7 +115,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "reading-quality: cannot open %s\n", file.c_str());
         return 1;
     }
-    ConsolePrompter prompter;
+    speech::ConsolePrompter prompter;
     speech::s2pBase.setPrompter(&prompter);
     if (speech::installS2p(nullptr, dataDir) != 0) {
         std::fprintf(stderr, "reading-quality: cannot load the reading tables from %s/SPKTAB\n",

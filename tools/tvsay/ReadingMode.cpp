@@ -1,42 +1,19 @@
 #include "tools/tvsay/ReadingMode.h"
 
 #include "platform/Cp950.h"
+#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
 #include "speech/textReading.h"
 #include "speech/win_s2p.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace tvsay {
 
 namespace {
-
-// Loader messages go to the terminal, not to message boxes.
-class TerminalPrompter : public speech::s2pPrompter
-{
-public:
-    void notice(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    }
-    bool retry(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        return false;
-    }
-};
-
-std::string programFolder()
-{
-    char path[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string p(path, n > 0 ? static_cast<std::size_t>(n) : 0);
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash);
-}
 
 std::string characterText(std::uint16_t big5)
 {
@@ -67,7 +44,7 @@ void printReadHelp()
 
 int runReadCommand(int argc, char** argv)
 {
-    std::string dataDir = programFolder();
+    std::string dataDir = QCoreApplication::applicationDirPath().toStdString();
     bool oneLine = false;
     std::string text;
     for (int i = 0; i < argc; ++i) {
@@ -87,7 +64,7 @@ int runReadCommand(int argc, char** argv)
         std::fprintf(stderr, "tvsay read: no text given (see --help)\n");
         return 2;
     }
-    TerminalPrompter prompter;
+    speech::ConsolePrompter prompter;
     speech::s2pBase.setPrompter(&prompter);
     if (speech::installS2p(nullptr, dataDir) != 0) {
         std::fprintf(stderr, "tvsay read: cannot load the reading tables from %s/SPKTAB\n", dataDir.c_str());
