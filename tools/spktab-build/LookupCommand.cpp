@@ -1,5 +1,6 @@
 // spktab-build lookup: the readings the engine finds in built tables, for checking them.
 #include "platform/Cp950.h"
+#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
 #include "speech/win_s2p.h"
 #include "tools/spktab-build/Commands.h"
@@ -11,21 +12,6 @@
 namespace spktab {
 
 namespace {
-
-// Prints what the loader would show instead of opening message boxes.
-class PrintingPrompter : public speech::s2pPrompter
-{
-public:
-    void notice(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    }
-    bool retry(int, const QString& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        return false;
-    }
-};
 
 std::string zhuyinText(const vocaIndexInfo& v)
 {
@@ -53,7 +39,7 @@ int runLookupCommand(int argc, char** argv)
         std::fprintf(stderr, "spktab-build lookup: DIR and at least one WORD are needed (see --help)\n");
         return 2;
     }
-    PrintingPrompter prompter;
+    speech::ConsolePrompter prompter;
     speech::WNDbase4s2p tables;
     tables.setPrompter(&prompter);
     if (const int rc = tables.loadTable(speech::s2pFilesIn(argv[0]))) {
