@@ -10,9 +10,13 @@ function(vellora_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE VELLORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                                VELLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${ARG_LABELS}"
-                                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # An empty LABELS value would be dropped from the property list and shift the pairs
+    # after it, so it is only passed when there are labels.
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_LABELS)
+        list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     # `logic-tests` builds just the pure-logic tests (and what they run), for the
     # sanitizer build of scripts/test.sh.
     if("logic" IN_LIST ARG_LABELS)
