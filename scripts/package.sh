@@ -4,11 +4,13 @@
 # packages), then packs the full installation (under /usr) with CPack. Dependencies are
 # Debian packages; no library is bundled.
 # Usage: scripts/package.sh [BUILD_DIR] [OUT_DIR]
+# BUILD_DIR (default build-deb/) is a build of the product alone: no tests, no benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$root/build-deb}
 out=${2:-$build/package}
-"$root/scripts/build.sh" "$build" -DVELLORA_BUILD_DATA=ON
+"$root/scripts/build.sh" "$build" -DVELLORA_BUILD_DATA=ON -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 for needed in SPKTAB/OKMAIN.WAV SPKTAB/S2P.TAB Subject; do
     if [ ! -e "$build/bin/$needed" ]; then
         echo "error: the build has no $needed; the package would lack its data" >&2
