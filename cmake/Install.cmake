@@ -25,6 +25,7 @@ set(vellora_private_dir \"${VELLORA_INSTALL_PRIVATE_DIR}\")
 set(vellora_data_dir \"${VELLORA_INSTALL_DATA_DIR}\")
 set(vellora_bindir \"${CMAKE_INSTALL_BINDIR}\")
 set(vellora_commands \"${VELLORA_COMMANDS}\")
+set(vellora_strip \"${CMAKE_STRIP}\")
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallTree.cmake)
 

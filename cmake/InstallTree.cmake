@@ -16,6 +16,15 @@ foreach(entry IN LISTS entries)
         list(APPEND data_folders "${name}")
     else()
         file(INSTALL "${entry}" DESTINATION "${prefix}/${vellora_private_dir}" USE_SOURCE_PERMISSIONS)
+        # `cmake --install --strip` and the package: program files without debugging symbols.
+        file(READ "${entry}" magic LIMIT 4 HEX)
+        if(CMAKE_INSTALL_DO_STRIP AND vellora_strip AND magic STREQUAL "7f454c46")
+            execute_process(COMMAND "${vellora_strip}" --strip-unneeded "${root}/${vellora_private_dir}/${name}"
+                            RESULT_VARIABLE stripped)
+            if(NOT stripped EQUAL 0)
+                message(FATAL_ERROR "Cannot strip ${root}/${vellora_private_dir}/${name}")
+            endif()
+        endif()
     endif()
 endforeach()
 
