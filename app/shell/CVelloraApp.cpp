@@ -39,6 +39,8 @@ int CVelloraApp::InitInstance(int& argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setWindowIcon(productIcon());
+    // Ties the windows to the installed desktop entry (its name and icon in the shell).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Vellora"));
     // Between two modal dialogs no window is open; that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
