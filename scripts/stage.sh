@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 stage=${2:-$build/stage}
 rm -rf "$stage"
-cmake --install "$build" --prefix "$stage" >/dev/null
+cmake --install "$build" --prefix "$stage" --component stage >/dev/null
 export MORVANE_HOME="$stage/registry"
 mkdir -p "$MORVANE_HOME"
 for module in crypto.so ardenix.so; do

@@ -4,17 +4,17 @@
 
 namespace {
 
+constexpr platform::DISPID kEncode = 1;
 constexpr platform::DISPID kDecode = 2;
 
-} // namespace
-
-std::optional<std::string> DecodeScrambledText(const std::string& scrambled)
+// One call of the scrambling component on a Big5 text.
+std::optional<std::string> callScrambler(platform::DISPID method, const std::string& argument)
 {
     using namespace platform;
     if (FAILED(CoInitialize())) {
         return std::nullopt;
     }
-    std::optional<std::string> plain;
+    std::optional<std::string> answer;
     {
         CLSID clsid;
         ComPtr<IDispatch> encryption;
@@ -23,13 +23,25 @@ std::optional<std::string> DecodeScrambledText(const std::string& scrambled)
                                           encryption.putVoid()))) {
             Variant result;
             if (SUCCEEDED(
-                    invokeMethod(encryption.get(), kDecode, {Variant(Bstr::fromCp950(scrambled))}, &result))
+                    invokeMethod(encryption.get(), method, {Variant(Bstr::fromCp950(argument))}, &result))
                 && SUCCEEDED(result.changeType(VT_BSTR))) {
                 const BSTR text = result.bstrVal;
-                plain = utf16ToCp950(std::u16string_view(text ? text : u"", SysStringLen(text)));
+                answer = utf16ToCp950(std::u16string_view(text ? text : u"", SysStringLen(text)));
             }
         }
     } // the object is released before the layer is left
     CoUninitialize();
-    return plain;
+    return answer;
+}
+
+} // namespace
+
+std::optional<std::string> DecodeScrambledText(const std::string& scrambled)
+{
+    return callScrambler(kDecode, scrambled);
+}
+
+std::optional<std::string> EncodeScrambledText(const std::string& plain)
+{
+    return callScrambler(kEncode, plain);
 }

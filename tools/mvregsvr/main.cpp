@@ -1,14 +1,10 @@
 // mvregsvr: registers (or with -u unregisters) an automation module.
 
-#include "platform/Registry.h"
-#include "platform/automation/ServerExports.h"
-#include "platform/automation/Types.h"
+#include "platform/automation/ModuleRegistration.h"
 
 #include <QFileInfo>
 #include <QString>
-#include <dlfcn.h>
 #include <iostream>
-#include <memory>
 
 using namespace platform;
 
@@ -25,11 +21,6 @@ int fail(const QString& message)
     std::cerr << "mvregsvr: " << message.toStdString() << "\n";
     return 1;
 }
-
-struct Closer
-{
-    void operator()(void* handle) const { dlclose(handle); }
-};
 
 } // namespace
 
@@ -56,27 +47,11 @@ int main(int argc, char** argv)
     if (module.isEmpty())
         return fail(QStringLiteral("no MODULE given; see mvregsvr --help"));
 
-    const QFileInfo info(module);
-    if (!info.exists())
-        return fail(QStringLiteral("module \"%1\" does not exist").arg(module));
-    // A full path, so the module writes (and dlopen loads) the file named here.
-    const QString path = info.absoluteFilePath();
-    const std::unique_ptr<void, Closer> handle(
-        dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle)
-        return fail(QStringLiteral("cannot load \"%1\": %2").arg(path, QString::fromLocal8Bit(dlerror())));
+    QString error;
+    if (FAILED(registerModuleFile(module, unregister, error)))
+        return fail(error);
     const char* exportName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    const auto entry = reinterpret_cast<DllRegisterServerFunction>(dlsym(handle.get(), exportName));
-    if (!entry)
-        return fail(QStringLiteral("\"%1\" is not an automation module: it does not export %2")
-                        .arg(path, QString::fromLatin1(exportName)));
-    const HRESULT hr = entry();
-    if (FAILED(hr)) {
-        QString detail = registryErrorText();
-        return fail(QStringLiteral("%1 in \"%2\" failed with %3%4")
-                        .arg(QString::fromLatin1(exportName), path, QString::fromLatin1(hresultName(hr)),
-                             detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
-    }
+    const QString path = QFileInfo(module).absoluteFilePath();
     std::cout << exportName << " in " << path.toStdString() << " succeeded.\n";
     return 0;
 }
