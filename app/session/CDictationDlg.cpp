@@ -33,6 +33,12 @@
 
 using session::DictationWindowKind;
 
+// The program's resources live in a static library: they are registered on first use.
+static void initSessionResources()
+{
+    Q_INIT_RESOURCE(session);
+}
+
 namespace {
 
 constexpr int kTickMs = 500;
@@ -137,6 +143,7 @@ CDictationDlg::CDictationDlg(DictationWindowKind kind, QWidget* parent)
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CDictationDlg::OnTimer);
 
+    initSessionResources();
     m_apartment = std::make_unique<ComApartment>();
     if (!m_apartment->initialised)
         fatal(QStringLiteral("COM 元件初始化錯誤！"));
