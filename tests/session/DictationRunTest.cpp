@@ -17,16 +17,18 @@ struct WindowCase
 {
     const char* name;
     bool big;
+    int percentAtLevel9; // the speed table column the window reads
+    const char* hintA;
     const char* waitHint;
     const char* endOfText;
     const char* timeWarning;
 };
 
 const WindowCase kWindows[] = {
-    {"Standard", false, "打完請按Enter繼續朗讀下一句。", "測驗稿已唸完，請按評分結束測驗。",
-     "測驗時間即將結束，請儘快輸入。"},
-    {"Large", true, "本句打完請按Enter以繼續下一句", "測驗搞已唸完，請按「評分」結束測驗。",
-     "測驗時間即將結束，請盡快輸入。"},
+    {"Standard", false, 100, "每句結束請按Enter，不必輸入標點符號。", "打完請按Enter繼續朗讀下一句。",
+     "測驗稿已唸完，請按評分結束測驗。", "測驗時間即將結束，請儘快輸入。"},
+    {"Large", true, 88, "若前一句打不完整，換打新句時請按Enter。", "本句打完請按Enter以繼續下一句",
+     "測驗搞已唸完，請按「評分」結束測驗。", "測驗時間即將結束，請盡快輸入。"},
 };
 
 class DictationRun : public DictationFixture, public ::testing::WithParamInterface<WindowCase>
@@ -222,6 +224,31 @@ TEST_P(DictationRun, SilentFallbackWithoutSoundDevice)
     openWindow(GetParam().big);
     EXPECT_EQ(testOptions().ShowTextFlag, 1);
     EXPECT_TRUE(testOptions().WaitUser);
+}
+
+// The points where the windows differ before any text is read: the speed display when
+// it is switched off, the speed table column, the first of the alternating hints.
+TEST_P(DictationRun, SpeedDisplayTableColumnAndHintsFollowTheWindow)
+{
+    const WindowCase& window = GetParam();
+    testOptions().ShowSpeed = false;
+    testOptions().WaitUser = false;
+    testOptions().SpeechLevel = 9;
+    useTopic(kTopic);
+    openWindow(window.big);
+    pressStart();
+    EXPECT_EQ(testOptions().SpeechPercent, window.percentAtLevel9);
+    tick();
+    EXPECT_EQ(controlText(1031), QString());
+    for (const int id : {1025, 1031, 1026}) {
+        if (QWidget* control = platform::findControl(m_window.get(), id)) {
+            EXPECT_EQ(control->isVisible(), !window.big) << id;
+        }
+    }
+    EXPECT_EQ(controlText(1060), QString::fromUtf8(window.hintA)); // seconds 0-4
+    while (scoreTally().ElapsedMs < 5000)
+        tick();
+    EXPECT_EQ(controlText(1060), QStringLiteral("錯漏字後，需要至少輸入3個連續正確字。")); // seconds 5-9
 }
 
 // Score before anything was read: an empty transcript and zero counts.
