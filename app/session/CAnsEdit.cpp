@@ -45,10 +45,13 @@ std::string CAnsEdit::TypedText() const
     return std::string(big5.constData(), static_cast<std::size_t>(big5.size()));
 }
 
+// The window's own Enter at the end of the run scores the committed text even while an
+// input method is composing (the pre-edit is not part of it).
 void CAnsEdit::PressEnter()
 {
+    OnEnter();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    keyPressEvent(&press);
+    QPlainTextEdit::keyPressEvent(&press);
 }
 
 void CAnsEdit::OnEnter()

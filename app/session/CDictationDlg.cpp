@@ -258,9 +258,11 @@ void CDictationDlg::OnStart()
     tally.StartTick = clock.tickCount();
 }
 
+// Nothing handed to the engine (silent run, or a sentence it refused) counts as stopped
+// whatever its stop flag says, so a refused text cannot hold the run until its time limit.
 bool CDictationDlg::EngineStopped() const
 {
-    return (m_speech->isStop() & 0xFF) != 0;
+    return m_bSilent || m_bTextRefused || (m_speech->isStop() & 0xFF) != 0;
 }
 
 void CDictationDlg::SetHint(const QString& text)
@@ -368,8 +370,11 @@ void CDictationDlg::ReadNextSentence()
     std::string speech = session::TrimForSpeech(m_strCurrentSentence, m_kind);
     if (IsBig() && speech.empty())
         return; // nothing to say: the display and Scored stay as they are
-    if (!m_bSilent)
-        m_speech->showLastError(m_speech->textOut(speech.data()));
+    if (!m_bSilent) {
+        const int result = m_speech->textOut(speech.data());
+        m_bTextRefused = result < 0;
+        m_speech->showLastError(result);
+    }
     ShowTopicText();
     run.Scored = false;
 }

@@ -66,6 +66,7 @@ private:
     int m_nPauseTicks = 0;
     session::SentenceCursor m_cursor; // position and sentence heads
     bool m_bSilent = false;
+    bool m_bTextRefused = false; // the engine refused the current sentence
     bool m_bFinished = false;
     bool m_bInitialised = false;
     std::string m_strExamText;

@@ -60,6 +60,17 @@ TEST_F(AnswerBox, OnlyCommittedInputMethodTextIsScored)
     EXPECT_EQ(scoreTally().Typed, 6);
 }
 
+// Score during a composition still scores what was committed before it.
+TEST_F(AnswerBox, ScoreWhileComposingScoresTheCommittedText)
+{
+    commit("今天天氣很好");
+    preedit("ㄨㄛ");
+    platform::findControl<QPushButton>(m_window.get(), 1003)->click();
+    EXPECT_FALSE(windowOpen());
+    EXPECT_EQ(scoreTally().Read, 6);
+    EXPECT_EQ(scoreTally().Correct, 6);
+}
+
 // A line typed with 3x4 reaches the scoring as ３乘４.
 TEST_F(AnswerBox, TypedTextIsNormalisedBeforeScoring)
 {

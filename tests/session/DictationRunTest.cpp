@@ -2,6 +2,7 @@
 #include "platform/Cp950.h"
 #include "platform/ui/ControlId.h"
 #include "session/ScoreTally.h"
+#include "session/SpeechLibrary.h"
 #include "setup/TestOptions.h"
 
 #include <QFile>
@@ -249,6 +250,35 @@ TEST_P(DictationRun, SpeedDisplayTableColumnAndHintsFollowTheWindow)
     while (scoreTally().ElapsedMs < 5000)
         tick();
     EXPECT_EQ(controlText(1060), QStringLiteral("錯漏字後，需要至少輸入3個連續正確字。")); // seconds 5-9
+}
+
+// An engine that refuses texts and then never reports that it stopped cannot hold the run:
+// refusing the speech test gives the silent run, refusing the sentences a run that goes on.
+TEST_P(DictationRun, RefusedTextsCannotHoldTheRun)
+{
+    for (const bool refuseAll : {true, false}) {
+        SCOPED_TRACE(refuseAll ? "speech test refused" : "sentences refused");
+        scoreTally().ResetForNewCycle();
+        m_boxes->clear();
+        testOptions().WaitUser = true;
+        qputenv("FAKE_TVSPEECH_REFUSE", refuseAll ? "all" : "sentences");
+        SpeechLibrary::setSearchFolder(QStringLiteral(VELLORA_FAKE_SPEECH_DIR));
+        useTopic(kTopic);
+        openWindow(GetParam().big);
+        SpeechLibrary::setSearchFolder(QStringLiteral(VELLORA_BIN_DIR));
+        qunsetenv("FAKE_TVSPEECH_REFUSE");
+        EXPECT_EQ(m_boxes->texts().size(), refuseAll ? 1 : 0);
+        pressStart();
+        tickUntilSentenceEnded();
+        commit("今天天氣很好");
+        pressEnter();
+        tickUntilSentenceEnded();
+        commit("我們一起去公園散步");
+        pressEnter();
+        EXPECT_EQ(scoreTally().Read, 15);
+        EXPECT_EQ(scoreTally().Correct, 15);
+        m_window.reset();
+    }
 }
 
 // Score before anything was read: an empty transcript and zero counts.
