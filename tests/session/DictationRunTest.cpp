@@ -281,6 +281,26 @@ TEST_P(DictationRun, RefusedTextsCannotHoldTheRun)
     }
 }
 
+// A sentence of marks only: the standard window speaks its last mark and waits for Enter;
+// the large window has nothing to say, leaves Scored as it was and goes on to the next.
+TEST_P(DictationRun, SentenceOfMarksOnly)
+{
+    useTopic("今天天氣很好。「」。我們一起去公園散步。");
+    openWindow(GetParam().big);
+    pressStart();
+    tickUntilSentenceEnded();
+    commit("今天天氣很好");
+    pressEnter();
+    for (int n = 0; n < 8; ++n)
+        tick();
+    if (GetParam().big) {
+        EXPECT_EQ(platform::cp950ToUtf8(runState().Pending), "「」。我們一起去公園散步。");
+    } else {
+        EXPECT_EQ(platform::cp950ToUtf8(runState().Pending), "「」。");
+        EXPECT_FALSE(runState().Scored);
+    }
+}
+
 // Score before anything was read: an empty transcript and zero counts.
 TEST_P(DictationRun, ScoreBeforeAnySentenceLeavesAnEmptyRecord)
 {
