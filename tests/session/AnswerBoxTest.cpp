@@ -71,6 +71,41 @@ TEST_F(AnswerBox, ScoreWhileComposingScoresTheCommittedText)
     EXPECT_EQ(scoreTally().Correct, 6);
 }
 
+// Wait mode, Enter on an empty box: the sentence counts as read and all of it as missing;
+// the result line is empty or the marks, as the options say.
+TEST_F(AnswerBox, EmptyEnterInWaitModeCountsTheSentenceMissing)
+{
+    for (const auto& [showInput, line] : {std::pair {1, ""}, std::pair {2, "□□□□□□"}}) {
+        testOptions().ShowInputFlag = showInput;
+        runState().Pending = platform::utf8ToCp950("今天天氣很好。");
+        const std::int32_t readBefore = scoreTally().Read;
+        const std::int32_t missingBefore = scoreTally().Missing;
+        const std::string resultBefore = answer()->ResultText();
+        pressEnter();
+        EXPECT_EQ(scoreTally().Read - readBefore, 6);
+        EXPECT_EQ(scoreTally().Missing - missingBefore, 6);
+        EXPECT_EQ(platform::cp950ToUtf8(answer()->ResultText().substr(resultBefore.size())),
+                  std::string(line) + "\r\n");
+    }
+    EXPECT_NE(
+        detailUtf8().find("輸入句：\r\n標　記：□□□□□□\r\n朗讀6        正確0        ╳錯誤0        □漏打6        ＃多打0 "),
+        std::string::npos)
+        << detailUtf8();
+}
+
+// No-wait mode, Enter on an empty box: nothing is scored and no block is written, but the
+// next sentence may follow.
+TEST_F(AnswerBox, EmptyEnterInNoWaitModeScoresNothing)
+{
+    testOptions().WaitUser = false;
+    runState().Scored = false;
+    const std::string pending = runState().Pending;
+    pressEnter();
+    EXPECT_TRUE(runState().Scored);
+    EXPECT_EQ(runState().Pending, pending);
+    EXPECT_TRUE(scoreTally().Detail.empty());
+}
+
 // A line typed with 3x4 reaches the scoring as ３乘４.
 TEST_F(AnswerBox, TypedTextIsNormalisedBeforeScoring)
 {
