@@ -88,7 +88,8 @@ TEST_F(AnswerBox, EmptyEnterInWaitModeCountsTheSentenceMissing)
                   std::string(line) + "\r\n");
     }
     EXPECT_NE(
-        detailUtf8().find("輸入句：\r\n標　記：□□□□□□\r\n朗讀6        正確0        ╳錯誤0        □漏打6        ＃多打0 "),
+        detailUtf8().find(
+            "輸入句：\r\n標　記：□□□□□□\r\n朗讀6        正確0        ╳錯誤0        □漏打6        ＃多打0 "),
         std::string::npos)
         << detailUtf8();
 }
