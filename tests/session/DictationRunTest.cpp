@@ -20,15 +20,16 @@ struct WindowCase
     bool big;
     int percentAtLevel9; // the speed table column the window reads
     const char* hintA;
+    const char* elapsedAfterScore; // after 12.5 s
     const char* waitHint;
     const char* endOfText;
     const char* timeWarning;
 };
 
 const WindowCase kWindows[] = {
-    {"Standard", false, 100, "每句結束請按Enter，不必輸入標點符號。", "打完請按Enter繼續朗讀下一句。",
-     "測驗稿已唸完，請按評分結束測驗。", "測驗時間即將結束，請儘快輸入。"},
-    {"Large", true, 88, "若前一句打不完整，換打新句時請按Enter。", "本句打完請按Enter以繼續下一句",
+    {"Standard", false, 100, "每句結束請按Enter，不必輸入標點符號。", "0'12\"",
+     "打完請按Enter繼續朗讀下一句。", "測驗稿已唸完，請按評分結束測驗。", "測驗時間即將結束，請儘快輸入。"},
+    {"Large", true, 88, "若前一句打不完整，換打新句時請按Enter。", "00'12\"", "本句打完請按Enter以繼續下一句",
      "測驗搞已唸完，請按「評分」結束測驗。", "測驗時間即將結束，請盡快輸入。"},
 };
 
@@ -312,6 +313,22 @@ TEST_P(DictationRun, ScoreBeforeAnySentenceLeavesAnEmptyRecord)
     EXPECT_EQ(scoreTally().Read, 0);
     EXPECT_EQ(scoreTally().Missing, 0);
     EXPECT_TRUE(scoreTally().Detail.empty());
+}
+
+// The elapsed time shown when the run ends: from the tick count without leading zeros in
+// the standard window, from the calendar time with two digits in the large one.
+TEST_P(DictationRun, ElapsedDisplayAtScoreFollowsTheWindow)
+{
+    testOptions().ExamTimeSpan = 5;
+    useTopic(kTopic);
+    openWindow(GetParam().big);
+    pressStart();
+    for (int n = 0; n < 25; ++n)
+        tick();
+    EXPECT_EQ(controlText(1076), QStringLiteral("00'12\""));
+    platform::findControl<QPushButton>(m_window.get(), 1003)->click();
+    EXPECT_EQ(controlText(1076), QString::fromUtf8(GetParam().elapsedAfterScore));
+    EXPECT_EQ(controlText(1074), QStringLiteral("04'48\""));
 }
 
 // Escape and the close box do not end the run.
