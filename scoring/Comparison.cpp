@@ -108,10 +108,8 @@ public:
             openingAnchor();
         while (e_ < exam_.size() && a_ < typed_.size())
             step();
-        while (a_ < typed_.size()) {
-            markOver();
-            ++over_;
-        }
+        while (a_ < typed_.size())
+            markTrailingOver();
 
         ScoreResult result;
         result.score = clampCount(score_);
@@ -233,6 +231,18 @@ private:
         revised_.append(kOverMark);
         revised_.append(typed_.separator(a_));
         ++a_;
+    }
+
+    // A trailing extra takes the space after it even when that space ends the answer
+    // (there it stands alone as a unit): a space is never counted as a typed unit.
+    void markTrailingOver()
+    {
+        markOver();
+        ++over_;
+        if (a_ + 1 == typed_.size() && typed_.unit(a_) == " ") {
+            revised_.append(typed_.unit(a_));
+            ++a_;
+        }
     }
 
     // The wrong unit goes with the space after it, even a space that ends the text.

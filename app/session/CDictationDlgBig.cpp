@@ -1,5 +1,5 @@
 #include "session/CDictationDlgBig.h"
 
 CDictationDlgBig::CDictationDlgBig(QWidget* parent)
-    : CDictationDlg(16, parent)
+    : CDictationDlg(session::DictationWindowKind::Large, parent)
 { }

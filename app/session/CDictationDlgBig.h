@@ -1,7 +1,6 @@
 #pragma once
-// The test window for screens wider than 800 pixels: the same window with larger text.
-//
-// Minimal test step like CDictationDlg; replaced in place by the complete large window.
+// The test window for screens wider than 800 pixels: the same run in a larger window with
+// larger text, with its own hints, reading speeds, numerals and sentence trimming.
 
 #include "session/CDictationDlg.h"
 

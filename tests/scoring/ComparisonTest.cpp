@@ -53,6 +53,12 @@ const Case kCases[] = {
      "□□□□□□□□□□好＃"},
     {"look-ahead at the distance limit", "今一二三四五六七八九十好", "好汽", 0, 2, 0, 0, 10, 4, "╳╳"},
     {"trailing extras", "今天", "今天天氣", 2, 0, 0, 2, 0, 4, "今天＃＃"},
+    // A trailing extra takes the space after it, also when that space ends the answer:
+    // the mark that followed it in the typed text is gone and must not count as typed.
+    {"trailing extra digit before a line break and a mark", "今天開庭。", "今天開庭2\n。", 4, 0, 0, 1, 0, 10,
+     "今天開庭＃ "},
+    {"trailing extra digit before a space and a mark", "今天開庭。", "今天開庭2 。", 4, 0, 0, 1, 0, 10,
+     "今天開庭＃ "},
     // A run of Latin letters counts once for the position, so it falls later.
     {"position after a Latin run", "ABC公司今天", "ABC公司", 5, 0, 0, 0, 2, 11, "ＡＢＣ公司"},
 };

@@ -108,6 +108,38 @@ TEST(ComparisonDifferential, AgreesWithPlainRenderingOnEditedTexts)
     }
 }
 
+// A tail of ASCII digits, letters, spaces and line breaks mixed with punctuation: the
+// cleanup keeps or drops spaces there depending on what follows them.
+std::string noisyEnd(std::mt19937& rng)
+{
+    static const std::vector<std::string> tails
+        = {"0", "7", "a", "Q", " ", "\n", "\r\n", "\xA1\x43", "\xA1\x41", "\xA1\x48", ",", ".", "?"};
+    std::uniform_int_distribution<std::size_t> count(1, 4), pick(0, tails.size() - 1);
+    std::string tail;
+    for (std::size_t n = count(rng); n > 0; --n)
+        tail += tails[pick(rng)];
+    return tail;
+}
+
+TEST(ComparisonDifferential, AgreesWithPlainRenderingWithAsciiAndPunctuationAtTheEnds)
+{
+    std::mt19937 rng(1213);
+    std::uniform_int_distribution<int> where(0, 3);
+    for (int round = 0; round < 6000; ++round) {
+        const std::size_t alphabet = round % 2 == 0 ? 14 : kPieces.size();
+        std::string exam = randomText(rng, 20, alphabet);
+        std::string typed = edited(rng, exam, alphabet, 5 + round % 30);
+        const int ends = where(rng);
+        if (ends & 1)
+            typed += noisyEnd(rng);
+        else
+            typed = noisyEnd(rng) + typed;
+        if (ends & 2)
+            exam += noisyEnd(rng);
+        ASSERT_TRUE(sameResult(exam, typed));
+    }
+}
+
 TEST(ComparisonDifferential, AgreesWithPlainRenderingOnUnrelatedTexts)
 {
     std::mt19937 rng(7);

@@ -440,10 +440,11 @@ scoring::ScoreResult compareTexts(std::string_view examText, std::string_view ty
         }
     }
 
+    // Trailing extras: the space after one is passed even when it is the last byte.
     while (ap < R.size()) {
         R.replace(ap, unitLength(R, ap), hash);
         ap += 2;
-        if (ap + 1 < R.size() && R[ap] == ' ')
+        if (ap < R.size() && R[ap] == ' ')
             ++ap;
         ++over;
     }
