@@ -13,9 +13,9 @@
 #include "report/TextReport.h"
 #include "session/ScoreTally.h"
 #include "setup/TestOptions.h"
-#include "shell/ProductArt.h"
 #include "ui_CReport.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 
@@ -40,6 +40,7 @@ CReport::CReport(QWidget* parent)
     setFont(platform::mingFont(16));
 
     m_scoreMenu->setTitle(QStringLiteral("Score"));
+    m_scoreMenu->setFont(font());
     const auto addCommand = [this](const QString& caption, int id, void (CReport::*handler)()) {
         QAction* action = m_scoreMenu->addAction(caption);
         action->setData(id);
@@ -73,7 +74,7 @@ void CReport::OnInitDialog()
         return;
     }
     m_initialised = true;
-    setWindowIcon(productIcon());
+    setWindowIcon(QApplication::windowIcon()); // the program's icon, set at start-up
     m_figures = ScoreFigures::Compute(scoreTally(), testOptions().SpeechLevel);
     m_spanTest = m_figures.TestSpan;
     FillFields();

@@ -1,6 +1,7 @@
 #include "report/TextReport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,7 +36,9 @@ QString TextReportName(const QString& reportDir, std::int64_t startTime, std::ui
     const QDateTime local = QDateTime::fromSecsSinceEpoch(startTime);
     const int month = local.isValid() ? local.date().month() : 0;
     const int day = local.isValid() ? local.date().day() : 0;
-    return reportDir + QLatin1Char('/')
+    // No folder set (the settings were never read): the current directory, not the root.
+    const QString folder = reportDir.isEmpty() ? QDir::currentPath() : reportDir;
+    return folder + QLatin1Char('/')
         + QString::asprintf("%02d%02d%04X.txt", month, day, static_cast<unsigned>((tick / 1024) % 65536));
 }
 

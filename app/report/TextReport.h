@@ -11,7 +11,8 @@
 class QWidget;
 
 // "DIR/MMDDXXXX.txt": the month and day of `startTime` in local time and four hex digits
-// of (tick / 1024) mod 65536, so reports of one day rarely share a name.
+// of (tick / 1024) mod 65536, so reports of one day rarely share a name. An empty folder
+// means the current directory.
 QString TextReportName(const QString& reportDir, std::int64_t startTime, std::uint32_t tick);
 
 // Writes `bytes` to `path` as they are and makes the file read-only. A read-only file of

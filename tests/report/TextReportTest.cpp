@@ -31,6 +31,7 @@ TEST(TextReport, NameFromDayAndTick)
     EXPECT_EQ(TextReportName(QStringLiteral("/r"), may12, 0x12345678), QStringLiteral("/r/05128D15.txt"));
     EXPECT_EQ(TextReportName(QStringLiteral("/r"), jan3, 1023), QStringLiteral("/r/01030000.txt"));
     EXPECT_EQ(TextReportName(QStringLiteral("/r"), jan3, 0xFFFFFFFF), QStringLiteral("/r/0103FFFF.txt"));
+    EXPECT_EQ(TextReportName(QString(), jan3, 0), QDir::currentPath() + QStringLiteral("/01030000.txt"));
     // A folder name with a percent sign is taken as it is.
     EXPECT_EQ(TextReportName(QStringLiteral("/a%1b"), jan3, 2048), QStringLiteral("/a%1b/01030002.txt"));
 }
