@@ -334,6 +334,31 @@ TEST_F(Report, SheetWindowShowsSheetAndTranscriptAndLocksDetailPrintingInExams)
     }
 }
 
+TEST_F(Report, SheetWindowPdfHoldsTheTranscriptInPracticeOnly)
+{
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        testOptions().Mode = mode;
+        const QString pdf = m_dir.filePath(QStringLiteral("sheet%1.pdf").arg(mode));
+        const SaveFileChooser previous = SetSaveFileChooser(
+            [&](QWidget*, const SaveFileRequest&) { return std::optional<QString>(pdf); });
+        CShowText sheet;
+        sheet.m_strSheetPart = b5("姓　　名　：王小明\r\n");
+        sheet.m_strDetailPart = "\r\n\r\n" + scoreTally().Detail;
+        sheet.OnInitDialog();
+        button(sheet, 1085)->click();
+        SetSaveFileChooser(previous);
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        const QString saved = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(saved.contains(QStringLiteral("王小明"))) << saved.toStdString();
+        EXPECT_EQ(saved.contains(QStringLiteral("法院開庭")), mode == 1) << saved.toStdString();
+    }
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
 TEST_F(Report, ScoreMenuCommandsAndPrintingTheSheet)
 {
     CReport report;
