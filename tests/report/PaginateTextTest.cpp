@@ -58,7 +58,8 @@ TEST(PaginateText, LinesAreCutAtCrLfOnly)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], (std::vector<std::string_view> {"a", "", "b\nc\rd", "e"}));
     // The second page starts exactly where the first stopped.
-    const auto split = PaginateText(numberedLines(60), 17, 20);
+    const std::string sixty = numberedLines(60); // the pages are views into it
+    const auto split = PaginateText(sixty, 17, 20);
     ASSERT_EQ(split.size(), 2u);
     EXPECT_EQ(split[0].back(), "L57");
     EXPECT_EQ(split[1], (std::vector<std::string_view> {"L58", "L59", "L60"}));
