@@ -1,12 +1,12 @@
 #include "FakeFlow.h"
 #include "QtApp.h"
+#include "examserver/InstalledVersion.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CStartLogo.h"
 #include "shell/CVelloraDlg.h"
 #include "shell/DialogFlowSteps.h"
-#include "shell/InstalledVersion.h"
 
 #include <QDir>
 #include <QElapsedTimer>
