@@ -36,6 +36,13 @@
 
 using platform::findControl;
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
@@ -222,6 +229,7 @@ TEST_F(SetupDialogTest, DrawTakesEveryFileWithoutALimitAndOnlyLongOnesWithOne)
     const QString large = topic(QStringLiteral("t/large.txt"), 5000);
     topic(QStringLiteral("t/notes.doc"), 9000);
     testOptions().Mode = 1;
+    testOptions().ExamFileOpen = 1;
     testOptions().TopicPath = path(QStringLiteral("t/small.txt"));
     CLogin dialog;
     auto* field = control<QLineEdit>(&dialog, 1006);
