@@ -181,7 +181,7 @@ TEST(NotesWindow, HoldsTheTwentyOneLinesOfNotes)
     EXPECT_EQ(lines.at(8), QStringLiteral("「不等待」方式測驗請注意事項："));
     EXPECT_EQ(lines.at(16), QStringLiteral("　　完整，請務必連續輸入三個以上的正確字，然後按Enter跳打新句"));
     EXPECT_EQ(lines.at(20), QStringLiteral("　　知道您正在輸入哪一段。"));
-    EXPECT_FALSE(notes.contains(QLatin1Char('\n') + QLatin1Char('\n')));
+    EXPECT_FALSE(notes.contains(QStringLiteral("\n\n")));
     // The whole text fits the 1020 bytes the window takes.
     EXPECT_LE(platform::toCp950(notes).size(), 1020);
     EXPECT_FALSE(platform::toCp950(notes).contains('?'));

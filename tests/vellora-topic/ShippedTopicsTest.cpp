@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,10 @@ std::vector<fs::path> shippedTopics()
 
 std::string bytesOf(const fs::path& path)
 {
+    std::string bytes(fs::file_size(path), '\0');
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 TEST(ShippedTopics, AreTwentyOrMoreBig5FilesThatPassTheChecker)
