@@ -8,6 +8,7 @@ build=${1:-$root/build}
 stage=${2:-$build/stage}
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
+stage=$(cd "$stage" && pwd)
 export MORVANE_HOME="$stage/registry"
 mkdir -p "$MORVANE_HOME"
 for module in crypto.so ardenix.so; do
