@@ -17,6 +17,7 @@
 #include "setup/TestOptions.h"
 #include "setup/TopicFolder.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -692,4 +693,28 @@ TEST_F(SetupDialogTest, ChooserBrowsesToAnotherFolderAndOkJoinsThePath)
     EXPECT_EQ(testOptions().TopicPath, path(QStringLiteral("other/x.txt")));
     EXPECT_EQ(JoinTopicPath(QStringLiteral("/"), QStringLiteral("a.txt")), QStringLiteral("/a.txt"));
     EXPECT_EQ(QDir::currentPath(), m_dir.path());
+}
+
+TEST_F(SetupDialogTest, EveryControlOfTheSetUpFormsHasAnAccessibleName)
+{
+    CLogin login;
+    CFileSelect chooser;
+    for (QWidget* dialog : std::initializer_list<QWidget*> {&login, &chooser}) {
+        int controls = 0;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            const QVariant id = widget->property("controlId");
+            if (!id.isValid())
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(accessible, nullptr) << id.toInt();
+            EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+                << dialog->metaObject()->className() << " control " << id.toInt();
+        }
+        EXPECT_GT(controls, 5);
+    }
+    // An edit takes its name from its label.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(findControl<QWidget>(&login, 1004))->text(QAccessible::Name),
+        QStringLiteral("１、請輸入您的姓名："));
 }
