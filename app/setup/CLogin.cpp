@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -150,7 +151,9 @@ void CLogin::ShowSpeed(int position, bool spaced)
     m_ui->speedNumber->setText(number);
     const QRect slider = m_ui->speedSlider->geometry();
     const int level = spaced ? 17 - position : testOptions().SpeechLevel;
-    m_ui->speedNumber->move(slider.right() + 1, SpeedNumberTop(slider.top(), slider.height(), level));
+    // Level 16 (from the settings file) would put the box above its panel.
+    const int top = std::max(0, SpeedNumberTop(slider.top(), slider.height(), level));
+    m_ui->speedNumber->move(slider.right() + 1, top);
     m_ui->speedDescription->setText(QStringLiteral("沒有標點符號\n約 ") + number
                                     + (spaced ? QStringLiteral(" 字／分") : QStringLiteral("字／分")));
 }
