@@ -2,6 +2,8 @@
 
 #include "crypto/Scramble.h"
 
+#include <exception>
+
 namespace crypto {
 
 using namespace platform;
@@ -40,8 +42,12 @@ HRESULT Encryption::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* 
     if (const HRESULT hr = checkMethodCall(flags, params, 1); FAILED(hr))
         return hr;
     Variant text;
-    if (const HRESULT hr = methodArgument(params, 0, VT_BSTR, text, argError); FAILED(hr))
-        return hr;
+    try {
+        if (const HRESULT hr = methodArgument(params, 0, VT_BSTR, text, argError); FAILED(hr))
+            return hr;
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
     Bstr answer;
     const HRESULT hr
         = dispId == DISPID_Encode ? Encode(text.bstrVal, answer.out()) : Decode(text.bstrVal, answer.out());
@@ -55,12 +61,19 @@ HRESULT Encryption::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* 
     return S_OK;
 }
 
+// No exception may leave the module: a failed allocation (or a text too long to hold) is
+// the result E_OUTOFMEMORY with no string.
 HRESULT Encryption::Encode(BSTR plain, BSTR* secret)
 {
     if (!secret)
         return E_POINTER;
-    const std::u16string encoded = encode(viewOf(plain));
-    *secret = SysAllocStringLen(encoded.data(), static_cast<UINT>(encoded.size()));
+    *secret = nullptr;
+    try {
+        const std::u16string encoded = encode(viewOf(plain));
+        *secret = SysAllocStringLen(encoded.data(), static_cast<UINT>(encoded.size()));
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
     return *secret ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -69,10 +82,14 @@ HRESULT Encryption::Decode(BSTR secret, BSTR* plain)
     if (!plain)
         return E_POINTER;
     *plain = nullptr;
-    const auto decoded = decode(viewOf(secret));
-    if (!decoded)
-        return S_OK; // fewer than four digits: a null string
-    *plain = SysAllocStringLen(decoded->data(), static_cast<UINT>(decoded->size()));
+    try {
+        const auto decoded = decode(viewOf(secret));
+        if (!decoded)
+            return S_OK; // fewer than four digits: a null string
+        *plain = SysAllocStringLen(decoded->data(), static_cast<UINT>(decoded->size()));
+    } catch (const std::exception&) {
+        return E_OUTOFMEMORY;
+    }
     return *plain ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Conversion between code page 950 (Big5) bytes and Unicode at the edges of the system.
 // A character code page 950 cannot hold becomes "?", and so does an invalid Big5 byte
-// sequence in the other direction; no input makes these functions fail.
+// sequence in the other direction; no input makes these functions fail. The user-defined
+// areas of Big5 (0xFA40-0xFEFE, 0x8E40-0xA0FE, 0x8140-0x8DFE, 0xC6A1-0xC8FE) travel to
+// and from the Private Use Area (U+E000-U+F848) as the desktop code page maps them.
 
 #include <QByteArray>
 #include <QString>

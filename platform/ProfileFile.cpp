@@ -125,13 +125,26 @@ std::optional<KeyLine> keyLine(std::string_view line)
     return KeyLine {trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
 }
 
+// A profile file is a regular file; anything else (a folder, a pipe, a device) is never
+// opened, so a read cannot block or run without end.
 std::optional<std::string> readBytes(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// True when a name or value would break the line structure of the file: a line end in it
+// would start a line of its own (an injected key or section).
+bool breaksLines(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != std::string_view::npos;
 }
 
 // Range of lines [first, last) of the first section named `section`; `first` is the header.
@@ -258,10 +271,23 @@ int profileInt(const QString& file, std::string_view section, std::string_view k
     return static_cast<int>(number);
 }
 
+bool profileFileReadable(const QString& file)
+{
+    const QFileInfo info(file);
+    return (!info.exists() && !info.isSymLink()) || readBytes(file).has_value();
+}
+
 bool writeProfileString(const QString& file, std::string_view section, std::string_view key,
                         std::string_view value)
 {
-    std::vector<Line> lines = splitLines(readBytes(file).value_or(std::string()));
+    if (breaksLines(section) || breaksLines(key) || breaksLines(value) || key.empty()
+        || key.find('=') != std::string_view::npos)
+        return false;
+    // An existing file that cannot be read is never replaced: its other settings would be lost.
+    const auto existing = readBytes(file);
+    if (!existing && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()))
+        return false;
+    std::vector<Line> lines = splitLines(existing.value_or(std::string()));
     const std::string entry = std::string(key) + "=" + std::string(value);
     const auto range = findSection(lines, section);
     if (!range) {

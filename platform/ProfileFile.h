@@ -21,9 +21,14 @@ std::string profileString(const QString& file, std::string_view section, std::st
 // number the value starts with (an optional minus sign, then digits; 0 when none).
 int profileInt(const QString& file, std::string_view section, std::string_view key, int defaultValue);
 
+// True when `file` is missing (nothing to lose) or is a regular file that can be read.
+bool profileFileReadable(const QString& file);
+
 // Sets `key` in `section` to `value`, creating the file and the section when missing; the
-// file is replaced atomically. False when the file cannot be written (read-only file,
-// missing folder); the file is then untouched.
+// file is replaced atomically. False, with the file untouched, when it cannot be written
+// (read-only file, missing folder), when an existing file cannot be read (its other
+// entries would be lost), and when the section, key or value holds a line end or NUL or
+// the key is empty or holds "=" (it would add lines or keys of its own).
 bool writeProfileString(const QString& file, std::string_view section, std::string_view key,
                         std::string_view value);
 

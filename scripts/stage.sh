@@ -8,6 +8,7 @@ build=${1:-$root/build}
 stage=${2:-$build/stage}
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" --component stage >/dev/null
+stage=$(cd "$stage" && pwd)
 export MORVANE_HOME="$stage/registry"
 mkdir -p "$MORVANE_HOME"
 for module in crypto.so ardenix.so; do
@@ -24,5 +25,8 @@ if [ -x "$stage/mvdisp" ] && [ -x "$stage/mvreg" ]; then
     "$stage/mvreg" add "$key" /v BuildDay /t REG_SZ /d "$(date +%Y/%m/%d)" /f
     "$stage/mvreg" add "$key" /v CurVersion /t REG_DWORD /d 1 /f
     "$stage/mvreg" add "$key" /v CurRevision /t REG_DWORD /d 1 /f
+    # The two home-page buttons of the set-up dialog open the clerk sections of the help.
+    "$stage/mvreg" add "$key" /v Portal /t REG_SZ /d "file://$stage/Doc/Help.htm#records-clerk" /f
+    "$stage/mvreg" add "$key" /v Portal2 /t REG_SZ /d "file://$stage/Doc/Help.htm#admin-clerk" /f
 fi
 echo "Staged in $stage"

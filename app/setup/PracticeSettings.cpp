@@ -2,6 +2,7 @@
 
 #include "platform/ProfileFile.h"
 #include "setup/TestOptions.h"
+#include "setup/TopicFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,27 +44,6 @@ void writeNumber(const QString& file, const char* key, int value)
     platform::writeProfileString(file, kSection, key, std::to_string(value));
 }
 
-// The first entry a find-file search on `path` gives: the entry itself, or for a name with
-// wildcards the first matching entry of its folder. Empty when nothing matches.
-QString findFirst(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
-    }
-    if (path.isEmpty()) {
-        return {};
-    }
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
-        return info.exists() ? info.absoluteFilePath() : QString();
-    }
-    const QDir folder = info.absoluteDir();
-    const QStringList matches
-        = folder.entryList({name}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System, QDir::Name);
-    return matches.isEmpty() ? QString() : folder.absoluteFilePath(matches.front());
-}
-
 } // namespace
 
 QString PracticeSettingsPath()
@@ -100,10 +80,11 @@ void RepairPracticeSettings(TestOptions& options)
     }
 }
 
-void LoadPracticeSettings()
+QString LoadPracticeSettings()
 {
     const QString file = PracticeSettingsPath();
     TestOptions& options = testOptions();
+    const bool readable = platform::profileFileReadable(file);
 
     options.ExamTimeSpan = platform::profileInt(file, kSection, "ExamTimeSpan", 5);
     options.CustomTime = platform::profileInt(file, kSection, "CustomTime", 3);
@@ -123,12 +104,20 @@ void LoadPracticeSettings()
     options.WaitUser = platform::profileInt(file, kSection, "WaitUser", 1) != 0;
     options.Ding = platform::profileInt(file, kSection, "Ding", 1) != 0;
     options.VoiceType = platform::profileInt(file, kSection, "VoiceType", 119) == 109 ? 'm' : 'w';
+    if (!readable) {
+        return QStringLiteral("無法讀取設定檔 %1，本次使用預設設定；原檔保持不變。").arg(file);
+    }
+    return {};
 }
 
-void SavePracticeSettings(const QString& topicField)
+QString SavePracticeSettings(const QString& topicField)
 {
     const QString file = PracticeSettingsPath();
     const TestOptions& options = testOptions();
+    // Writing a file that cannot be read would replace it and lose its other settings.
+    if (!platform::profileFileReadable(file)) {
+        return QStringLiteral("無法讀取設定檔 %1，本次設定未儲存；原檔保持不變。").arg(file);
+    }
 
     writeNumber(file, "ExamTimeSpan", options.ExamTimeSpan);
     writeNumber(file, "CustomTime", options.CustomTime);
@@ -140,8 +129,14 @@ void SavePracticeSettings(const QString& topicField)
     writeNumber(file, "Ding", options.Ding ? 1 : 0);
 
     // A topic that cannot be found leaves the stored folder as it was.
-    const QString found = findFirst(topicField);
-    if (!found.isEmpty()) {
-        platform::writeProfileString(file, kSection, "ExamDir", pathBytes(QFileInfo(found).absolutePath()));
+    const QString found = FindFirstEntry(topicField);
+    if (found.isEmpty()) {
+        return {};
     }
+    const QString folder = QFileInfo(found).absolutePath();
+    if (folder.contains(QLatin1Char('\r')) || folder.contains(QLatin1Char('\n'))) {
+        return QStringLiteral("題目資料夾的名稱含有換行字元，無法記在設定檔中；其他設定已儲存。");
+    }
+    platform::writeProfileString(file, kSection, "ExamDir", pathBytes(folder));
+    return {};
 }

@@ -1,8 +1,8 @@
 #include "shell/CAboutDlg.h"
 
+#include "examserver/InstalledVersion.h"
 #include "platform/Cp950.h"
 #include "platform/ui/ChineseFont.h"
-#include "shell/InstalledVersion.h"
 #include "shell/ProductArt.h"
 #include "ui_CAboutDlg.h"
 

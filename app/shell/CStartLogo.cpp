@@ -19,7 +19,6 @@ constexpr int kHeight = 222;
 CStartLogo::CStartLogo(QWidget* parent, std::chrono::milliseconds titleTime,
                        std::chrono::milliseconds closingTime)
     : ModalDialog(parent)
-    , m_closingTime(closingTime)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vellora"));
@@ -38,9 +37,17 @@ CStartLogo::CStartLogo(QWidget* parent, std::chrono::milliseconds titleTime,
     ok->setGeometry(0, 0, kWidth, kHeight);
     connect(ok, &QPushButton::clicked, this, &CStartLogo::OnOK);
 
+    // Both waits are timers of the window, named so that tests can read their intervals.
+    m_timer.setObjectName(QStringLiteral("titleTimer"));
+    m_timer.setParent(this);
     m_timer.setSingleShot(true);
     m_timer.setInterval(titleTime);
     connect(&m_timer, &QTimer::timeout, this, &CStartLogo::OnTimer);
+    m_closingTimer.setObjectName(QStringLiteral("closingTimer"));
+    m_closingTimer.setParent(this);
+    m_closingTimer.setSingleShot(true);
+    m_closingTimer.setInterval(closingTime);
+    connect(&m_closingTimer, &QTimer::timeout, this, [this] { done(IDOK); });
 }
 
 void CStartLogo::showEvent(QShowEvent* event)
@@ -70,5 +77,5 @@ void CStartLogo::OnOK()
     m_timer.stop();
     m_picture->setPixmap(productPicture(ProductPicture::Loading));
     m_picture->repaint();
-    QTimer::singleShot(m_closingTime, this, [this] { done(IDOK); });
+    m_closingTimer.start();
 }

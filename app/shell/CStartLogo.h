@@ -30,7 +30,7 @@ private:
     void OnOK();
 
     QLabel* m_picture = nullptr; // control 1072
-    QTimer m_timer;
-    std::chrono::milliseconds m_closingTime;
+    QTimer m_timer; // the title picture's time
+    QTimer m_closingTimer; // the closing picture's time
     bool m_closing = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/ModuleRegistration.h"
+#include "examserver/ScramblingClient.h"
 #include "shell/RegistryValuesSource.h"
 
 #include <QDir>
@@ -243,11 +244,11 @@ void FirstStart::writeInstalledValues()
         const QString database
             = m_layout.workingDir + QLatin1Char('/') + reportFolderName() + QStringLiteral("/exam.db");
         const QByteArray plain = platform::toCp950(QStringLiteral("Driver=SQLite;Database=") + database);
-        const auto scrambled = EncodeScrambledText(plain.toStdString());
-        if (!scrambled) {
-            m_problems << QStringLiteral("無法產生連線設定：%1").arg(platform::automationErrorText());
+        const ScrambleResult scrambled = ScramblingClient::Encode(plain.toStdString());
+        if (!scrambled.ok) {
+            m_problems << QStringLiteral("無法產生連線設定：%1").arg(scrambled.error);
         } else {
-            const platform::RegValue value = platform::RegValue::string(platform::fromCp950(*scrambled));
+            const platform::RegValue value = platform::RegValue::string(platform::fromCp950(scrambled.text));
             for (const char* name : {"Connection", "Connection2"}) {
                 if (missing(name)) {
                     batch.setValue(keyPath, QString::fromLatin1(name), value);

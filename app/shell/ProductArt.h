@@ -1,7 +1,7 @@
 #pragma once
-// The program's pictures (384 x 220 pixels): the splash's opening picture, which the about
-// box shows too, and the splash's closing picture. Painted, not loaded, so the program
-// folder needs no artwork files.
+// The program's pictures (384 x 220 pixels, 24 bits): the splash's opening picture, which
+// the about box shows too, and the splash's closing picture; and the program's icon. They
+// are painted by tools/product-art and built into the program (app/res/art).
 
 #include <QIcon>
 #include <QPixmap>

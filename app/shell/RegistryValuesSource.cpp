@@ -1,5 +1,7 @@
 #include "shell/RegistryValuesSource.h"
 
+#include "examserver/ScramblingClient.h"
+
 bool RegistryValuesSource::openKey()
 {
     return platform::RegistryKey::open(platform::Hive::CurrentUser, QString::fromLatin1(kKeyPath),
@@ -38,5 +40,9 @@ std::optional<std::uint32_t> RegistryValuesSource::readNumber(const char* name)
 
 std::optional<std::string> RegistryValuesSource::decode(const std::string& scrambled)
 {
-    return DecodeScrambledText(scrambled);
+    ScrambleResult decoded = ScramblingClient::Decode(scrambled);
+    if (!decoded.ok) {
+        return std::nullopt;
+    }
+    return std::move(decoded.text);
 }

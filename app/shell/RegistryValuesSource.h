@@ -20,9 +20,3 @@ public:
 private:
     platform::RegistryKey m_key;
 };
-
-// Decode of the scrambling component, created by ProgID for this one call and released
-// right after. Texts are Big5 on both sides. Nothing when the component is unavailable.
-std::optional<std::string> DecodeScrambledText(const std::string& scrambled);
-// Encode of the same component: the scrambled form stored in the registry.
-std::optional<std::string> EncodeScrambledText(const std::string& plain);

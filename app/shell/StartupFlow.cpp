@@ -2,10 +2,11 @@
 
 #include "examserver/ConnectionString.h"
 #include "examserver/ExamSession.h"
+#include "examserver/InstalledVersion.h"
+#include "examserver/RunCount.h"
 #include "platform/ui/MessageBox.h"
 #include "session/ScoreTally.h"
 #include "setup/TestOptions.h"
-#include "shell/InstalledVersion.h"
 
 namespace {
 

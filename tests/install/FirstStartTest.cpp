@@ -1,5 +1,6 @@
 #include "shell/FirstStart.h"
 
+#include "examserver/ScramblingClient.h"
 #include "platform/Cp950.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
@@ -185,8 +186,9 @@ TEST_F(FirstStartTest, FirstStartPreparesTheWorkingFolderAndTheUsersRegistry)
     // The program's values: a connection to the working folder's exam database.
     const auto connection = value("Connection");
     ASSERT_TRUE(connection);
-    EXPECT_EQ(DecodeScrambledText(platform::toCp950(connection->text).toStdString()),
-              platform::toCp950("Driver=SQLite;Database=" + work() + "/Exam/exam.db").toStdString());
+    const ScrambleResult decoded = ScramblingClient::Decode(platform::toCp950(connection->text).toStdString());
+    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.text, platform::toCp950("Driver=SQLite;Database=" + work() + "/Exam/exam.db").toStdString());
     EXPECT_EQ(value("Connection2"), connection);
     EXPECT_TRUE(value("BuildDay"));
     EXPECT_EQ(value("CurVersion"), platform::RegValue::dword(1));

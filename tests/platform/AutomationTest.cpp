@@ -59,6 +59,26 @@ TEST(Variant, StandardCoercions)
         {Variant(7), VT_INT, S_OK, "7"},
         {Variant(), VT_I4, S_OK, "0"},
         {Variant(), VT_BSTR, S_OK, ""},
+        // The edges of each integer type: the last value that fits, the first that does not.
+        {Variant(QString("32767")), VT_I2, S_OK, "32767"},
+        {Variant(QString("-32768")), VT_I2, S_OK, "-32768"},
+        {Variant(QString("32768")), VT_I2, DISP_E_OVERFLOW, {}},
+        {Variant(QString("-32769")), VT_I2, DISP_E_OVERFLOW, {}},
+        {Variant(40000), VT_I2, DISP_E_OVERFLOW, {}},
+        {Variant(QString("2147483647")), VT_I4, S_OK, "2147483647"},
+        {Variant(QString("-2147483648")), VT_I4, S_OK, "-2147483648"},
+        {Variant(QString("2147483648")), VT_I4, DISP_E_OVERFLOW, {}},
+        {Variant(QString("-2147483649")), VT_I4, DISP_E_OVERFLOW, {}},
+        {Variant(QString("2147483648")), VT_INT, DISP_E_OVERFLOW, {}},
+        {Variant(QString("-2147483649")), VT_INT, DISP_E_OVERFLOW, {}},
+        {Variant(QString("4294967296")), VT_UI4, DISP_E_OVERFLOW, {}},
+        // Texts to Booleans: the words in any case, or a number.
+        {Variant(QString(" True ")), VT_BOOL, S_OK, "-1"},
+        {Variant(QString("TRUE")), VT_BOOL, S_OK, "-1"},
+        {Variant(QString("0")), VT_BOOL, S_OK, "0"},
+        {Variant(QString("yes")), VT_BOOL, DISP_E_TYPEMISMATCH, {}},
+        // "True" is a Boolean word, not a number.
+        {Variant(QString("True")), VT_I4, DISP_E_TYPEMISMATCH, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.toQString().toStdString() + " -> " + std::to_string(c.type));
@@ -86,6 +106,41 @@ TEST(Variant, ByReferenceAndInPlaceCoercion)
     Variant text;
     ASSERT_EQ(VariantChangeType(text.out(), &byRef, 0, VT_BSTR), S_OK);
     EXPECT_EQ(text.toQString(), "99");
+
+    // Each by-reference form reads the value it points to, and its range is checked.
+    std::int16_t shortNumber = -5;
+    VARIANT shortRef;
+    shortRef.vt = VT_BYREF | VT_I2;
+    shortRef.piVal = &shortNumber;
+    Variant converted;
+    ASSERT_EQ(VariantChangeType(converted.out(), &shortRef, 0, VT_I4), S_OK);
+    EXPECT_EQ(converted.lVal, -5);
+    std::uint32_t large = 3000000000u;
+    VARIANT largeRef;
+    largeRef.vt = VT_BYREF | VT_UI4;
+    largeRef.pulVal = &large;
+    EXPECT_EQ(VariantChangeType(converted.out(), &largeRef, 0, VT_I4), DISP_E_OVERFLOW);
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    VARIANT flagRef;
+    flagRef.vt = VT_BYREF | VT_BOOL;
+    flagRef.pboolVal = &flag;
+    ASSERT_EQ(VariantChangeType(converted.out(), &flagRef, VARIANT_ALPHABOOL, VT_BSTR), S_OK);
+    EXPECT_EQ(converted.toQString(), "True");
+    Bstr word(QString("17"));
+    BSTR wordPointer = word.get();
+    VARIANT textRef;
+    textRef.vt = VT_BYREF | VT_BSTR;
+    textRef.pbstrVal = &wordPointer;
+    Variant inner(QString("-8"));
+    VARIANT variantRef;
+    variantRef.vt = VT_BYREF | VT_VARIANT;
+    variantRef.pvarVal = &inner;
+    for (const VARIANT* source : {&textRef, &variantRef}) {
+        ASSERT_EQ(VariantChangeType(converted.out(), source, 0, VT_I2), S_OK);
+        EXPECT_EQ(converted.vt, VT_I2);
+    }
+    EXPECT_EQ(converted.iVal, -8);
+    EXPECT_EQ(*textRef.pbstrVal, word.get()) << "the referenced string stays its owner's";
 
     // The same variant as source and destination: the old string is freed, not leaked twice.
     Variant value(QString("31"));

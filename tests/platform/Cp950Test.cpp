@@ -61,6 +61,71 @@ TEST(Cp950, InvalidInputIsReplacedNotFatal)
     EXPECT_EQ(utf16ToCp950(std::u16string(1, char16_t(0xD800)) + u"A"), "?A");
 }
 
+TEST(Cp950, InvalidAndUnmappedPairsGiveExactlyOneMarkEach)
+{
+    struct Case
+    {
+        std::string_view big5;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        // A well-formed pair that the code page leaves unassigned is one character.
+        {"\xA3\xC0\xA4\xA4", "?中"},
+        {"\xA3\xFE"
+         "A",
+         "?A"},
+        // A lead byte before a byte that cannot trail is one bad byte; the next byte stays.
+        {"\xA4\x7F"
+         "A",
+         "?\x7F"
+         "A"},
+        {"\xA4\x3F", "??"},
+        {"\xA4\xFF\xA4\xA4", "??中"},
+        {"\xFF\xA4\xA4", "?中"},
+        // The byte after a bad lead byte may start a character of its own.
+        {"\xA4\xA0\xA4", "?\xEE\xB9\x9D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.big5));
+        EXPECT_EQ(cp950ToUtf8(c.big5), c.utf8);
+        EXPECT_EQ(fromCp950(c.big5), QString::fromUtf8(c.utf8));
+    }
+}
+
+TEST(Cp950, UserDefinedCharactersTravelThroughThePrivateUseArea)
+{
+    struct Case
+    {
+        std::string_view big5;
+        char16_t code;
+    };
+    // First and last cells of every area, row ends on both trail ranges, and the first
+    // cell of a second row.
+    const Case cases[] = {
+        {"\xFA\x40", 0xE000}, {"\xFA\x7E", 0xE03E}, {"\xFA\xA1", 0xE03F}, {"\xFA\xFE", 0xE09C},
+        {"\xFB\x40", 0xE09D}, {"\xFE\xFE", 0xE310}, {"\x8E\x40", 0xE311}, {"\xA0\xFE", 0xEEB7},
+        {"\x81\x40", 0xEEB8}, {"\x8D\xFE", 0xF6B0}, {"\xC6\xA1", 0xF6B1}, {"\xC7\x40", 0xF70F},
+        {"\xC8\xFE", 0xF848},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.big5));
+        const std::u16string code(1, c.code);
+        EXPECT_EQ(cp950ToUtf16(c.big5), code);
+        EXPECT_EQ(utf16ToCp950(code), c.big5);
+        const std::string utf8 = QString::fromStdU16String(code).toStdString();
+        EXPECT_EQ(cp950ToUtf8(c.big5), utf8);
+        EXPECT_EQ(utf8ToCp950(utf8), c.big5);
+    }
+    // Inside a text, with ordinary characters and a question mark around it: a name with a
+    // rare character keeps its bytes, and the character is no question mark.
+    const std::string name = "\xAA\x4C\x81\x40\xA4\xA4?";
+    const QString text = fromCp950(name);
+    EXPECT_EQ(text, QString::fromStdU16String(u"林\uEEB8中?"));
+    EXPECT_EQ(toCp950(text), QByteArray::fromStdString(name));
+    // Codes of the Private Use Area beyond the mapped cells have no Big5 form.
+    EXPECT_EQ(utf16ToCp950(u"\uF849\uF8FF"), "??");
+}
+
 TEST(Cp950, EveryDoubleByteCodeConvertsWithoutFailing)
 {
     // Every lead and trail pair, mapped or not, gives some text and never crashes.

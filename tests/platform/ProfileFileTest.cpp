@@ -1,8 +1,10 @@
 #include "platform/ProfileFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -135,6 +137,40 @@ TEST_F(ProfileFileTest, WriteFailureLeavesTheFileAlone)
     // A missing folder is not created.
     EXPECT_FALSE(writeProfileString(m_dir.filePath("no/such/x.ini"), "S", "K", "v"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath("no")));
+}
+
+TEST_F(ProfileFileTest, ValuesThatWouldAddLinesAreRefused)
+{
+    write("[S]\r\nK=old\r\n");
+    // A folder name with a line end must not inject a key or a section.
+    for (const std::string_view value : {std::string_view("D:\\x\r\nDing=0"), std::string_view("a\nb"),
+                                         std::string_view("a\rb"), std::string_view("a\0b", 3)}) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        EXPECT_FALSE(writeProfileString(m_path, "S", "K", value));
+        EXPECT_FALSE(writeProfileString(m_path, "S", value, "1"));
+        EXPECT_FALSE(writeProfileString(m_path, value, "K", "1"));
+    }
+    EXPECT_FALSE(writeProfileString(m_path, "S", "A=B", "1"));
+    EXPECT_FALSE(writeProfileString(m_path, "S", "", "1"));
+    EXPECT_EQ(contents(), "[S]\r\nK=old\r\n");
+    EXPECT_EQ(profileString(m_path, "S", "Ding", "none", 10), "none");
+}
+
+TEST_F(ProfileFileTest, AnExistingFileThatCannotBeReadIsNeverReplaced)
+{
+    // A pipe where the file should be: reading it must neither block nor count as an empty
+    // file that one written key would then replace.
+    ASSERT_EQ(mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+    EXPECT_FALSE(profileFileReadable(m_path));
+    EXPECT_EQ(profileString(m_path, "S", "K", "default", 20), "default");
+    EXPECT_FALSE(writeProfileString(m_path, "S", "K", "new"));
+    EXPECT_TRUE(QFileInfo(m_path).exists());
+    EXPECT_FALSE(QFileInfo(m_path).isFile()) << "the pipe was replaced by a file";
+
+    EXPECT_TRUE(profileFileReadable(m_dir.filePath("missing.ini")));
+    ASSERT_TRUE(QFile::remove(m_path));
+    write("[S]\r\n");
+    EXPECT_TRUE(profileFileReadable(m_path));
 }
 
 } // namespace

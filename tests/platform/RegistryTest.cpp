@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -262,18 +263,111 @@ TEST_F(RegistryTest, WriterKilledAtAnyMomentNeverDamagesTheStore)
     RegistryKey key = createKey(kVellora);
     const QString longText(4000, QLatin1Char('x'));
     for (int round = 0; round < 8; ++round) {
+        // The child says when its first write of this round is in the store; only then is
+        // it killed, at a different moment of its later writes each round.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = startChild([&] {
+            const QString first = QStringLiteral("R%1").arg(round);
+            if (key.setString(first, longText + first) != RegStatus::Ok)
+                _exit(2);
+            const char byte = 1;
+            (void)!write(ready[1], &byte, 1);
             for (int i = 0;; ++i)
                 (void)key.setString(QStringLiteral("V%1").arg(i % 50), longText + QString::number(i));
         });
-        usleep(static_cast<useconds_t>(3000 + round * 2500));
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer failed before its first write";
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(round * 1500));
         kill(child, SIGKILL);
         waitFor(child);
         QList<std::pair<QString, RegValue>> values;
         ASSERT_EQ(key.values(values), RegStatus::Ok) << registryErrorText().toStdString();
         for (const auto& [name, value] : values)
             EXPECT_TRUE(value.text.startsWith(longText)) << name.toStdString();
+        RegValue first;
+        ASSERT_EQ(key.queryValue(QStringLiteral("R%1").arg(round), first), RegStatus::Ok);
+        EXPECT_EQ(first.text, longText + QStringLiteral("R%1").arg(round));
     }
+}
+
+TEST_F(RegistryTest, DamagedShapesAreReportedAndNeverOverwritten)
+{
+    const QString file = registryFile(Hive::CurrentUser);
+    QDir().mkpath(m_home.path());
+    const QByteArray shapes[] = {
+        R"([1, 2])",
+        R"({"Software": 5})",
+        R"({"Software": "text"})",
+        R"({"Software": {"V": 4294967296}})",
+        R"({"Software": {"V": -1}})",
+        R"({"Software": {"V": 1.5}})",
+        R"({"Software": {"V": null}})",
+    };
+    for (const QByteArray& shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(shape);
+        }
+        RegistryKey key;
+        EXPECT_EQ(RegistryKey::open(Hive::CurrentUser, "Software", RegistryKey::Access::Read, key),
+                  RegStatus::StoreDamaged);
+        EXPECT_EQ(RegistryKey::create(Hive::CurrentUser, "Software\\New", key), RegStatus::StoreDamaged);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), shape);
+    }
+    // The largest 32-bit number is a value, not damage.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(R"({"Software": {"V": 4294967295}})");
+    }
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::open(Hive::CurrentUser, "Software", RegistryKey::Access::Read, key),
+              RegStatus::Ok);
+    std::uint32_t number = 0;
+    ASSERT_EQ(key.queryDword("V", number), RegStatus::Ok);
+    EXPECT_EQ(number, 4294967295u);
+}
+
+TEST_F(RegistryTest, FilesThatCannotBeReadLockedOrReplacedFailWithoutLoss)
+{
+    RegistryKey key = createKey(kVellora);
+    ASSERT_EQ(key.setString("Connection", "old"), RegStatus::Ok);
+    const QString file = registryFile(Hive::CurrentUser);
+
+    // The replacement cannot be renamed into place: the old store stays whole.
+    setBeforeRenameHook([](const QString& temp) { QFile::remove(temp); });
+    EXPECT_EQ(key.setString("Connection", "new"), RegStatus::IoError);
+    setBeforeRenameHook({});
+    RegValue value;
+    ASSERT_EQ(key.queryValue("Connection", value), RegStatus::Ok);
+    EXPECT_EQ(value.text, "old");
+
+    // The lock cannot be taken (its file is a folder): nothing is written.
+    QFile::remove(file + ".lock");
+    ASSERT_TRUE(QDir().mkpath(file + ".lock/inside"));
+    EXPECT_EQ(key.setString("Connection", "new"), RegStatus::IoError);
+    EXPECT_FALSE(registryErrorText().isEmpty());
+    ASSERT_TRUE(QDir(file + ".lock").removeRecursively());
+    ASSERT_EQ(key.queryValue("Connection", value), RegStatus::Ok);
+    EXPECT_EQ(value.text, "old");
+
+    // The store file cannot be read (a folder stands in its place): reading and writing
+    // both fail, and the folder stays.
+    const QString machine = registryFile(Hive::LocalMachine);
+    ASSERT_TRUE(QDir().mkpath(machine + "/inside"));
+    RegistryKey other;
+    EXPECT_EQ(RegistryKey::open(Hive::LocalMachine, "Software", RegistryKey::Access::Read, other),
+              RegStatus::IoError);
+    EXPECT_TRUE(registryErrorText().contains(machine)) << registryErrorText().toStdString();
+    EXPECT_EQ(RegistryKey::create(Hive::LocalMachine, "Software\\X", other), RegStatus::IoError);
+    EXPECT_TRUE(QFileInfo(machine).isDir());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,30 @@ TEST_F(TopicFileTest, ReportsFilesThatCannotBeRead)
     const auto folder = session::ReadTopicFile(m_dir);
     EXPECT_FALSE(folder.ok);
     EXPECT_NE(folder.error.find(m_dir.string()), std::string::npos) << folder.error;
+}
+
+TEST_F(TopicFileTest, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    // An endless device and a pipe without writer: refused at once, never read or waited on.
+    const fs::path pipe = m_dir / "pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {fs::path("/dev/zero"), pipe}) {
+        SCOPED_TRACE(path.string());
+        const auto content = session::ReadTopicFile(path);
+        EXPECT_FALSE(content.ok);
+        EXPECT_TRUE(content.text.empty());
+        EXPECT_NE(content.error.find("not a regular file"), std::string::npos) << content.error;
+    }
+
+    const auto largest
+        = session::ReadTopicFile(write("largest.txt", std::string(session::kTopicMaxBytes, 'x')));
+    EXPECT_TRUE(largest.ok) << largest.error;
+    EXPECT_EQ(largest.text.size(), session::kTopicMaxBytes);
+    const auto tooLarge
+        = session::ReadTopicFile(write("large.txt", std::string(session::kTopicMaxBytes + 1, 'x')));
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_TRUE(tooLarge.text.empty());
+    EXPECT_NE(tooLarge.error.find("larger than"), std::string::npos) << tooLarge.error;
 }
 
 TEST(AppendTopicChunk, AppendsUpToTheFirstZeroByte)

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -47,8 +49,23 @@ protected:
 
 TEST_F(PracticeSettingsTest, MissingFileGivesTheDefaultsAndOpensEveryOption)
 {
-    testOptions().Mode = 1;
-    LoadPracticeSettings();
+    // Every field starts away from the value the missing file must give it.
+    TestOptions& before = testOptions();
+    before.Mode = 1;
+    before.ExamTimeSpan = 10;
+    before.CustomTime = 17;
+    before.ShowTextFlag = 3;
+    before.ShowInputFlag = 2;
+    before.SpeechLevel = 12;
+    before.VoiceType = 'm';
+    before.WaitUser = false;
+    before.Ding = false;
+    before.ShowSpeed = false;
+    before.TopicPath = QStringLiteral("/elsewhere");
+    before.ReportDir = QStringLiteral("/elsewhere");
+    before.TimeOpen = before.ShowOpen = before.ReportOpen = before.SpeedOpen = 0;
+    before.VoiceTypeOpen = before.WaitUserOpen = before.ExamFileOpen = 0;
+    EXPECT_TRUE(LoadPracticeSettings().isEmpty());
     const TestOptions& o = testOptions();
     EXPECT_EQ(o.Mode, 1);
     EXPECT_EQ(o.ExamTimeSpan, 5);
@@ -190,4 +207,38 @@ TEST_F(PracticeSettingsTest, TopicThatCannotBeFoundKeepsTheStoredFolder)
     SavePracticeSettings(path(QStringLiteral("missing.txt")));
     LoadPracticeSettings();
     EXPECT_EQ(testOptions().TopicPath, QStringLiteral("/kept/folder"));
+}
+
+TEST_F(PracticeSettingsTest, TopicFolderWithALineEndInjectsNothing)
+{
+    writeSettings("ExamDir=/kept/folder\r\n");
+    const QString folder = path(QStringLiteral("bad\nDing=0\n[Other]"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile topic(folder + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(topic.open(QIODevice::WriteOnly));
+    topic.close();
+    testOptions().Ding = true;
+
+    EXPECT_FALSE(SavePracticeSettings(topic.fileName()).isEmpty());
+    const std::string text = settingsText();
+    EXPECT_NE(text.find("ExamDir=/kept/folder\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Other]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ding=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ding=1\r\n"), std::string::npos) << text;
+}
+
+TEST_F(PracticeSettingsTest, SettingsFileThatCannotBeReadIsLeftAloneWithAMessage)
+{
+    // A pipe stands where the file should be: loading gives the defaults and says so,
+    // saving writes nothing and says so, and the pipe stays.
+    const QString file = path(QStringLiteral("Vellora.ini"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    testOptions().SpeechLevel = 12;
+    const QString loaded = LoadPracticeSettings();
+    EXPECT_TRUE(loaded.contains(file)) << loaded.toStdString();
+    EXPECT_EQ(testOptions().SpeechLevel, 5);
+    const QString saved = SavePracticeSettings(file);
+    EXPECT_TRUE(saved.contains(file)) << saved.toStdString();
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    EXPECT_TRUE(QFileInfo(file).exists());
 }

@@ -12,8 +12,9 @@ TEST(SpeedTable, RowsDifferOnlyWhereTheLargeWindowReadsFaster)
         int big;
     };
     const Case cases[] = {
-        {1, 110, 100, 100}, {5, 45, 100, 100}, {6, 35, 100, 100}, {7, 25, 100, 90}, {8, 18, 100, 90},
-        {9, 10, 100, 88},   {10, 17, 75, 75},  {11, 16, 68, 68},  {14, 4, 63, 63},  {15, 2, 58, 58},
+        {1, 110, 100, 100}, {2, 90, 100, 100}, {3, 70, 100, 100}, {4, 58, 100, 100}, {5, 45, 100, 100},
+        {6, 35, 100, 100},  {7, 25, 100, 90},  {8, 18, 100, 90},  {9, 10, 100, 88},  {10, 17, 75, 75},
+        {11, 16, 68, 68},   {12, 12, 66, 66},  {13, 8, 66, 66},   {14, 4, 63, 63},   {15, 2, 58, 58},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -30,10 +31,10 @@ TEST(SpeedTable, LevelsOutsideOneToFifteenHaveNoRow)
     }
 }
 
-TEST(SpeedTable, CharactersPerMinuteIsFiftyPlusTenPerLevel)
+TEST(SpeedTable, CharactersPerMinuteOfEveryLevel)
 {
-    EXPECT_EQ(CharactersPerMinute(1), 60);
-    EXPECT_EQ(CharactersPerMinute(5), 100);
-    EXPECT_EQ(CharactersPerMinute(15), 200);
-    EXPECT_EQ(CharactersPerMinute(16), 210);
+    const int expected[] = {60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200};
+    for (int level = 1; level <= 15; ++level) {
+        EXPECT_EQ(CharactersPerMinute(level), expected[level - 1]) << level;
+    }
 }

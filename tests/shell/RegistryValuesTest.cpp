@@ -1,6 +1,7 @@
 #include "examserver/ConnectionString.h"
+#include "examserver/InstalledVersion.h"
+#include "examserver/ScramblingClient.h"
 #include "platform/Registry.h"
-#include "shell/InstalledVersion.h"
 #include "shell/RegistryValuesSource.h"
 
 #include <QDir>
@@ -115,4 +116,31 @@ TEST_F(RegistryValuesTest, UnavailableComponentStillReadsTheVersionValues)
     EXPECT_FALSE(load());
     EXPECT_EQ(installedVersion().CurRevision, 2u);
     EXPECT_EQ(currentConnectionString(), "");
+}
+
+TEST_F(RegistryValuesTest, ScramblingClientEncodesAndDecodesBig5AndSaysWhyItFails)
+{
+    const std::string plain = "Driver=SQLite;Database=/srv/\xA6\xD2\xB8\xD5.db"; // 考試
+    const ScrambleResult encoded = ScramblingClient::Encode(plain);
+    ASSERT_TRUE(encoded.ok) << encoded.error.toStdString();
+    EXPECT_NE(encoded.text, plain);
+    const ScrambleResult decoded = ScramblingClient::Decode(encoded.text);
+    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.text, plain);
+    // The component's text is the same the command-line client gives.
+    const QString scrambled = runTool(
+        QStringLiteral("mvdisp"),
+        {QStringLiteral("Crypto.Encryption.1"), QStringLiteral("2"), QString::fromLatin1(encoded.text)});
+    EXPECT_EQ(scrambled, QString::fromUtf8("Driver=SQLite;Database=/srv/考試.db"));
+
+    ASSERT_EQ(
+        platform::RegistryKey::deleteTree(platform::Hive::ClassesRoot, QStringLiteral("Crypto.Encryption.1")),
+        platform::RegStatus::Ok);
+    for (const ScrambleResult& failed :
+         {ScramblingClient::Encode(plain), ScramblingClient::Decode(encoded.text)}) {
+        EXPECT_FALSE(failed.ok);
+        EXPECT_TRUE(failed.text.empty());
+        EXPECT_TRUE(failed.error.contains(QStringLiteral("Crypto.Encryption.1")))
+            << failed.error.toStdString();
+    }
 }

@@ -1,19 +1,25 @@
 #include "FakeFlow.h"
 #include "QtApp.h"
+#include "examserver/InstalledVersion.h"
+#include "platform/Cp950.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ShellOpen.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CStartLogo.h"
+#include "shell/CURLEdit.h"
 #include "shell/CVelloraDlg.h"
+#include "shell/CWatchout.h"
 #include "shell/DialogFlowSteps.h"
-#include "shell/InstalledVersion.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -124,22 +130,85 @@ TEST(AboutBox, BuildDayBytesAreShownAsBig5)
     EXPECT_EQ(CAboutDlg::VersionLine(), QStringLiteral("V3.10  Build 今日"));
 }
 
-TEST(Splash, ClosesByItselfAfterBothPictures)
+TEST(Splash, ShowsTheTitleFor700MsThenTheClosingPictureFor300MsAndCloses)
 {
-    CStartLogo splash(nullptr, 60ms, 30ms);
+    // The program's times, read from the window's timers; no clock is looked at.
+    {
+        CStartLogo splash;
+        auto* title = splash.findChild<QTimer*>(QStringLiteral("titleTimer"));
+        auto* closing = splash.findChild<QTimer*>(QStringLiteral("closingTimer"));
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(closing, nullptr);
+        EXPECT_EQ(title->interval(), 700);
+        EXPECT_EQ(closing->interval(), 300);
+        EXPECT_TRUE(title->isSingleShot());
+        EXPECT_FALSE(title->isActive()) << "the wait starts when the window shows";
+    }
+
+    // The sequence, with short waits: title picture, closing picture, closed with IDOK,
+    // without any input.
+    CStartLogo splash(nullptr, 1ms, 1ms);
     splash.m_bTimed = true;
     auto* picture = platform::findControl<QLabel>(&splash, 1072);
     ASSERT_NE(picture, nullptr);
-    const qint64 title = picture->pixmap().cacheKey();
-    qint64 atClose = 0;
-    QObject::connect(&splash, &QDialog::finished, [&] { atClose = picture->pixmap().cacheKey(); });
-
-    QElapsedTimer clock;
-    clock.start();
+    EXPECT_EQ(picture->pixmap().size(), QSize(384, 220));
+    const QImage titleImage = picture->pixmap().toImage();
+    auto* title = splash.findChild<QTimer*>(QStringLiteral("titleTimer"));
+    auto* closing = splash.findChild<QTimer*>(QStringLiteral("closingTimer"));
+    bool titleRanWhileShown = false;
+    bool closingStartedAfterTitle = false;
+    QImage atClose;
+    QObject::connect(title, &QTimer::timeout, [&] { titleRanWhileShown = splash.isVisible(); });
+    QObject::connect(closing, &QTimer::timeout, [&] {
+        closingStartedAfterTitle = titleRanWhileShown;
+        atClose = picture->pixmap().toImage();
+    });
     EXPECT_EQ(splash.exec(), platform::IDOK);
-    EXPECT_GE(clock.elapsed(), 85);
-    EXPECT_NE(atClose, title) << "the closing picture replaces the title picture";
+    EXPECT_TRUE(closingStartedAfterTitle);
+    EXPECT_NE(atClose, titleImage) << "the closing picture replaces the title picture";
+    EXPECT_EQ(atClose.size(), QSize(384, 220));
     EXPECT_FALSE(splash.m_bTimed);
+}
+
+TEST(NotesWindow, HoldsTheTwentyOneLinesOfNotes)
+{
+    const QString notes = CWatchout::NotesText();
+    const QStringList lines = notes.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 22) << "21 lines, each ending in CR LF";
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_EQ(lines.at(0), QStringLiteral("「每句等待」方式測驗注意事項："));
+    EXPECT_EQ(lines.at(7), QString());
+    EXPECT_EQ(lines.at(8), QStringLiteral("「不等待」方式測驗請注意事項："));
+    EXPECT_EQ(lines.at(16), QStringLiteral("　　完整，請務必連續輸入三個以上的正確字，然後按Enter跳打新句"));
+    EXPECT_EQ(lines.at(20), QStringLiteral("　　知道您正在輸入哪一段。"));
+    EXPECT_FALSE(notes.contains(QStringLiteral("\n\n")));
+    // The whole text fits the 1020 bytes the window takes.
+    EXPECT_LE(platform::toCp950(notes).size(), 1020);
+    EXPECT_FALSE(platform::toCp950(notes).contains('?'));
+
+    CWatchout window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Vellora—注意事項"));
+    auto* text = platform::findControl<QPlainTextEdit>(&window, 1060);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().split(QLatin1Char('\n')).mid(0, 21), lines.mid(0, 21));
+}
+
+TEST(LinkBox, OpensTheTrimmedTextAndNothingForBlanks)
+{
+    platform::RecordedShellOpens opens;
+    CURLEdit link;
+    link.resize(200, 24);
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    for (const QString& text :
+         {QStringLiteral("  https://example.org/notice  "), QStringLiteral("   "), QString()}) {
+        link.setText(text);
+        QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+    QTest::mouseClick(&link, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(opens.opened, QStringList {QStringLiteral("https://example.org/notice")});
+    QTest::mouseMove(&link, QPoint(20, 12));
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(Updater, StartsTheProgramBesideItWhenPresent)

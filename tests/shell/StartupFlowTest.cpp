@@ -1,9 +1,10 @@
 #include "FakeFlow.h"
 #include "examserver/ConnectionString.h"
 #include "examserver/ExamSession.h"
+#include "examserver/InstalledVersion.h"
+#include "examserver/RunCount.h"
 #include "session/ScoreTally.h"
 #include "setup/TestOptions.h"
-#include "shell/InstalledVersion.h"
 
 #include <gtest/gtest.h>
 #include <tuple>

@@ -1,0 +1,7 @@
+#include "examserver/InstalledVersion.h"
+
+InstalledVersion& installedVersion()
+{
+    static InstalledVersion version;
+    return version;
+}
