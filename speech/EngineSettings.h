@@ -6,6 +6,7 @@
 // and the "Directory32" fallback in section "TOVIN" of the user's WIN.INI profile file.
 // Values are strings of decimal integers; a value is read as at most 40 bytes.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,24 @@ std::optional<long> readCodePage();
 void writeTtsParams(int rest, int freq, int echo);
 // "Directory32" of HKLM, else of WIN.INI section "TOVIN"; empty when neither is set.
 std::string readDirectory32();
+
+// Every setting one utterance uses, read together: an utterance reads the store once, so
+// speaking costs no file reads between its sentences.
+struct EngineSettingsSnapshot
+{
+    std::optional<long> nRest;
+    std::optional<long> nFreq;
+    std::optional<long> nEcho;
+    std::optional<long> maxWidx;
+    std::optional<long> codePage;
+    std::string directory32;
+};
+EngineSettingsSnapshot readEngineSettings();
+// Tests may put a reader of their own in place (an empty function restores the store).
+using EngineSettingsReader = std::function<EngineSettingsSnapshot()>;
+void setEngineSettingsReader(EngineSettingsReader reader);
+// What the engine reads at the start of an utterance: the installed reader or the store.
+EngineSettingsSnapshot currentEngineSettings();
 
 // The decimal number a setting text starts with, as atoi reads it (leading blanks, a sign).
 long settingNumber(const std::string& text);

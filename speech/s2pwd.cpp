@@ -105,18 +105,22 @@ void setPhObj::add(const setPhType& record)
 short setPhObj::work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
                      int unitCount, int maxCount)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters)
+    // A record counts characters; the conversion's index counts bytes.
+    std::vector<std::size_t> characterStart;
+    for (std::size_t i = 0; i < text.size();) {
+        characterStart.push_back(i);
         i += isLeadByte(u8(text[i])) && i + 1 < text.size() ? 2 : 1;
+    }
     short applied = 0;
     const int n = std::min<int>({Count, maxCount, Capacity});
     for (int r = 0; r < n; ++r) {
         const setPhType& rec = records[r];
-        if (rec.num >= characters)
+        if (rec.num >= characterStart.size())
             continue;
+        const std::size_t at = characterStart[rec.num];
         int unit = rec.num;
-        if (vind && rec.num < vindLen && vind[rec.num] > 0)
-            unit = vind[rec.num] - 1;
+        if (vind && at < vindLen && vind[at] > 0)
+            unit = vind[at] - 1;
         if (unit < 0 || unit >= unitCount)
             continue;
         voiceUnit& u = units[unit];

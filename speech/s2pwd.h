@@ -46,9 +46,10 @@ public:
 
     void add(const setPhType& record);
     // Applies at most maxCount readings to the converted units of the rewritten chunk
-    // text and clears the list. vind is the conversion's index (character position ->
-    // first unit + 1, 0 = none; a two-byte character or an ASCII byte is one character);
-    // a reading whose character has no entry goes to unit `num`. Readings beyond the
+    // text and clears the list. A record's `num` counts characters (a two-byte character or
+    // an ASCII byte is one); vind is the conversion's index by byte position (a
+    // character's first byte -> its first unit + 1, 0 = none); a reading whose character
+    // has no entry goes to unit `num`. Readings beyond the
     // text or the units are skipped. Returns how many were applied.
     short work(std::string_view text, const std::uint8_t* vind, std::size_t vindLen, voiceUnit* units,
                int unitCount, int maxCount = Capacity);

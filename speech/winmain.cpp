@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -44,6 +45,10 @@ struct Resources
     std::unique_ptr<std::uint8_t[]> wavBuffer;
     std::unique_ptr<platform::WaveOut> device;
     bool tablesLoaded = false;
+    // The settings of this utterance, read once when its window is made.
+    EngineSettingsSnapshot settings;
+    // An end-of-block handler is waiting for a pause to run out.
+    bool inPause = false;
     // Counts utterances, so a handler that waited in a pause can tell that the utterance it
     // belonged to has ended (and another may have started) meanwhile.
     unsigned generation = 0;
@@ -92,6 +97,7 @@ short clampShort(long value, long low, long high)
 
 std::intptr_t vocWndProc(platform::MessageWindow& window, unsigned message, std::uintptr_t wParam,
                          std::intptr_t lParam);
+void endSpeechIfSilent();
 
 } // namespace
 
@@ -205,12 +211,27 @@ const SpeechPipeline& speechPipeline()
     return g_pipeline;
 }
 
-std::string getExePath()
+namespace {
+
+std::string dataDirectory(const std::string& directory32)
 {
-    std::string dir = g_state.customPath ? g_state.path : readDirectory32();
+    std::string dir = g_state.customPath ? g_state.path : directory32;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
         dir += '/';
     return dir;
+}
+
+// The data directory of the running utterance, from the settings it read at its start.
+std::string utteranceDataDirectory()
+{
+    return dataDirectory(g_res.settings.directory32);
+}
+
+} // namespace
+
+std::string getExePath()
+{
+    return dataDirectory(g_state.customPath ? std::string() : readDirectory32());
 }
 
 int sampleRate(int nFreq)
@@ -246,7 +267,7 @@ std::string getVoiceName(std::uint16_t code)
 
 short installAudio()
 {
-    const std::string dir = getExePath();
+    const std::string dir = utteranceDataDirectory();
     return initAudio(dir + "SPKTAB/OKMAIN.NDX", dir + "SPKTAB/OKMAIN.WAV", dir + "SPKTAB/CUSTOM.NDX",
                      dir + "SPKTAB/CUSTOM.WAV");
 }
@@ -327,7 +348,7 @@ int allocTVWAVDATA()
 {
     if (g_res.queue)
         return 1;
-    const long configured = readTtsNumber("MAXWIDX").value_or(TvWavData::DefaultEntries);
+    const long configured = g_res.settings.maxWidx.value_or(TvWavData::DefaultEntries);
     // max and idx are 16-bit numbers: a size they cannot count is refused for the default.
     const int entries = configured > 0 && configured <= 32767 ? int(configured) : TvWavData::DefaultEntries;
     try {
@@ -389,10 +410,10 @@ void tovinPlay(const std::uint8_t* units, int total)
     // The chunk's last queued entry ends it, even when its last units were skipped.
     if (lastAppended >= 0)
         q->setIsEnd(lastAppended, 1);
+    // A chunk that queued nothing does not end speech: later chunks of the same text may
+    // still queue sound. The text as a whole is ended once, when it has been handed on.
     if (q->max() > q->idx())
         openSpeaker();
-    else if (!g_res.device && !g_state.delayTm)
-        closeProgram();
 }
 
 // --- Wave output ---
@@ -597,8 +618,14 @@ void silentAudio(const std::uint8_t* tone6)
     platform::MessageWindow* window = g_res.hWndMain.data();
     if (g_state.delayTm || !window)
         return;
+    const int milliseconds = pauseMilliseconds(tone6, g_state.nFreq, g_state.nRest);
+    if (platform::waveOutRendersOffline()) {
+        // Rendering into a file: the pause is written as silence, not waited for.
+        platform::renderSilence(milliseconds);
+        return;
+    }
     g_state.delayTm = true;
-    window->setTimer(PauseTimerId, pauseMilliseconds(tone6, g_state.nFreq, g_state.nRest));
+    window->setTimer(PauseTimerId, milliseconds);
 }
 
 void closeProgram()
@@ -632,12 +659,14 @@ void closeWav()
         silentAudio(q->sTone(marker));
     }
     const unsigned generation = g_res.generation;
+    g_res.inPause = g_state.delayTm;
     while (g_state.delayTm) {
         if (!g_res.wavBuffer || generation != g_res.generation)
             return;
         if (!platform::waitAndDispatchMessages())
             break;
     }
+    g_res.inPause = false;
     if (generation != g_res.generation || !g_res.queue)
         return;
     if (openSpeaker() != 0) {
@@ -666,6 +695,12 @@ void freeAll()
     g_res.queue.reset();
     g_res.mainData.reset();
     g_res.customData.reset();
+    // A pause of the ended utterance must not hold up the next one: its timer went with
+    // the window, so nothing else would clear the flag.
+    if (platform::MessageWindow* window = g_res.hWndMain.data())
+        window->killTimer(PauseTimerId);
+    g_state.delayTm = false;
+    g_res.inPause = false;
     ++g_res.generation;
 }
 
@@ -682,13 +717,13 @@ int playText(std::string& chunk)
     if (chunk.empty() || chunk[0] == '\0')
         return g_state.errCode;
     if (g_state.firstLoad) {
-        if (const auto codePage = readCodePage())
+        if (const auto codePage = g_res.settings.codePage)
             g_state.codePg = int(*codePage);
         if (const short err = installAudio()) {
             g_state.errCode = err;
             return err;
         }
-        const std::string dir = getExePath();
+        const std::string dir = utteranceDataDirectory();
         if (g_pipeline.loadTables && g_pipeline.loadTables(dir, dir + "SPKTAB/USER.DIC") != 0) {
             g_state.errCode = ErrTables;
             return ErrTables;
@@ -731,9 +766,9 @@ std::intptr_t vocWndProc(platform::MessageWindow& window, unsigned message, std:
 {
     switch (message) {
         case platform::Message::Create:
-            g_state.nRest = clampShort(readTtsNumber("nRest").value_or(g_state.nRest), 0, 200);
-            g_state.nFreq = clampShort(readTtsNumber("nFreq").value_or(g_state.nFreq), 0, 100);
-            g_state.nEcho = clampShort(readTtsNumber("nEcho").value_or(g_state.nEcho), 0, 100);
+            g_state.nRest = clampShort(g_res.settings.nRest.value_or(g_state.nRest), 0, 200);
+            g_state.nFreq = clampShort(g_res.settings.nFreq.value_or(g_state.nFreq), 0, 100);
+            g_state.nEcho = clampShort(g_res.settings.nEcho.value_or(g_state.nEcho), 0, 100);
             return 0;
         case platform::Message::Destroy:
         case platform::Message::Close:
@@ -762,6 +797,7 @@ std::intptr_t vocWndProc(platform::MessageWindow& window, unsigned message, std:
                     if (lParam != 0) {
                         std::string text(reinterpret_cast<const char*>(lParam));
                         playText(text);
+                        endSpeechIfSilent();
                     }
                     break;
                 default:
@@ -780,6 +816,34 @@ std::intptr_t vocWndProc(platform::MessageWindow& window, unsigned message, std:
         default:
             return 0;
     }
+}
+
+// Sound is on its way when a block is out on the device (its end notice will come) or a
+// pause is running (its timer will end it).
+bool soundOnItsWay()
+{
+    return g_res.device != nullptr || g_state.delayTm || g_res.inPause;
+}
+
+// Ends an utterance that has nothing on its way: whatever is still queued could never play
+// (the device could not be opened, the loading failed, nothing was queued), and a caller
+// polling isStop() must see the end instead of waiting for sound that never comes.
+void endSpeechIfSilent()
+{
+    if (soundOnItsWay())
+        return;
+    if (g_state.firstLoad && g_state.errCode != 0) {
+        // The loading failed: resources go, the window stays for the next try.
+        freeAll();
+        return;
+    }
+    if (TvWavData* q = g_res.queue.get())
+        q->clear();
+    // Destroying the window releases everything; without one, release it here.
+    if (platform::MessageWindow* speaker = g_res.hWndMain.data())
+        speaker->destroy();
+    else
+        freeAll();
 }
 
 QPointer<platform::MessageWindow> findSpeaker(bool alsoOldName)
@@ -817,6 +881,8 @@ int textOut(const char* text)
             g_res.hWndMain = window;
         cutAndPlay(input);
     } else {
+        // A new utterance: its settings are read once, before the window reads its own.
+        g_res.settings = currentEngineSettings();
         window = platform::MessageWindow::create(SpeakerClass, getAppTxt(100, g_state.codePg), vocWndProc);
         if (!window) {
             g_state.errCode = ErrWindow;
@@ -830,18 +896,10 @@ int textOut(const char* text)
         }
         g_state.firstLoad = true;
         cutAndPlay(input);
-        if (!g_res.wavBuffer)
-            freeAll();
     }
-    // A text that queued nothing (no chunk, no unit, a single digit) ends speech at once,
-    // so a caller polling isStop() is not kept waiting.
-    TvWavData* q = g_res.queue.get();
-    if (g_state.errCode == 0 && (!q || q->idx() >= q->max()) && !g_res.device && !g_state.delayTm) {
-        if (q)
-            closeProgram();
-        else if (platform::MessageWindow* speaker = g_res.hWndMain.data())
-            speaker->destroy();
-    }
+    // Once per text: either sound is on its way, or speech ends now (a text that queued
+    // nothing, a device that could not be opened, tables that could not be loaded).
+    endSpeechIfSilent();
     return g_state.errCode;
 }
 
@@ -882,7 +940,9 @@ void setVoiceType(char type)
 
 void setPercentOfWavLen(int percent)
 {
-    g_state.percentOfWavLen = percent * 0.01;
+    // More than the whole recording would read into the next one, and a negative length
+    // into memory before the block.
+    g_state.percentOfWavLen = std::clamp(percent, 0, 100) * 0.01;
 }
 
 void setVolume(int volume)

@@ -327,6 +327,9 @@ TEST_F(ConversionEngine, ChunkPathRewritesNumbersAndAppliesForcedReadings)
         return out;
     };
     EXPECT_EQ(chunkReading("2005"), "ㄦˋ ㄑㄧㄢ ㄌㄧㄥˊ ㄨˇ");
+    // The forced reading lands on its own character however many bytes come before it.
+    EXPECT_EQ(chunkReading("天同行/CP=ㄏㄤˊ/"), "ㄊㄧㄢ ㄊㄨㄥˊ ㄏㄤˊ");
+    EXPECT_EQ(chunkReading("2天長/CP=ㄓㄤˇ/"), "ㄦˋ ㄊㄧㄢ ㄓㄤˇ");
     EXPECT_EQ(chunkReading("行/CP=ㄏㄤˊ/長"), "ㄏㄤˊ ㄔㄤˊ");
     // The two single syllables are then grouped for reading together.
     EXPECT_EQ(cuts(), "[]");

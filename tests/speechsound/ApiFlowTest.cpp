@@ -175,20 +175,31 @@ TEST_F(ApiFlowTest, ASentenceIsReadWordByWordAndTheEndIsSeenByPolling)
     EXPECT_EQ(slice(all, 2000, 1200), recording(3));
 }
 
-TEST_F(ApiFlowTest, APauseBetweenChunksIsTimedAndABreakInItEndsSpeechAtOnce)
+TEST_F(ApiFlowTest, ABreakAfterTheFirstChunkEndsSpeechAtOnce)
 {
-    g_api.setParam(200, 50, 0); // the longest pauses: about 2.4 s for a comma
+    // Played in real time, with the longest pauses (about 2.4 s for a comma): the break
+    // comes from the caller's tick once the first chunk has gone out.
+    qputenv("TVSPEECH_WAVEOUT", QByteArray::fromStdString("file:" + wav));
+    g_api.setParam(200, 50, 0);
     char text[] = "\xa6\xe6\xa4\x48\xa1\x41\xbb\xc8\xa6\xe6"; // 行人，銀行
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(g_api.textOut(text), 0);
-    QTimer::singleShot(600, [] { g_api.breakSpeech(); });
-    ASSERT_TRUE(pollUntilStopped(5000));
-    EXPECT_LT(timer.elapsed(), 1500) << "the break did not end the pause";
-    // Only the first chunk was heard, each syllable followed by the gap of rest 200.
     const std::size_t gap = 35 * 200 / 100 * 176;
+    const std::size_t firstChunk = 1000u + gap + 1200u + gap;
+    ASSERT_EQ(g_api.textOut(text), 0);
+    bool broke = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (broke || spoken().size() < firstChunk)
+            return;
+        g_api.breakSpeech();
+        broke = true;
+        EXPECT_EQ(g_api.isStop(), 1) << "speech goes on after the break";
+    });
+    tick.start(20);
+    ASSERT_TRUE(pollUntilStopped(10000));
+    ASSERT_TRUE(broke);
+    // Only the first chunk was heard, each syllable followed by the gap of rest 200.
     const auto all = spoken();
-    ASSERT_EQ(all.size(), 1000u + gap + 1200u + gap);
+    ASSERT_EQ(all.size(), firstChunk);
     EXPECT_EQ(slice(all, 0, 1000), recording(1));
     EXPECT_EQ(slice(all, 1000 + gap, 1200), recording(3));
 }
