@@ -4,7 +4,7 @@
 // converting the sentence and assembling the first block. The WAV-file backend stands in
 // for the device. Also the cost of an end-of-block step while speech goes on.
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "FixtureTables.h"
-#include "speech/s2pai.h"
-#include "speech/s2pairun.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/s2pairun.h"
 
 #include <gtest/gtest.h>
 #include <memory>

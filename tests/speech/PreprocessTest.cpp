@@ -2,8 +2,8 @@
 // annotations, and the grouping of converted syllables.
 
 #include "Big5Text.h"
-#include "speech/readutl.h"
-#include "speech/s2pwd.h"
+#include "speech/text/readutl.h"
+#include "speech/text/s2pwd.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,8 +2,8 @@
 // conversion over those tables: the path the shipped reading rules take.
 #include "FixtureTables.h"
 #include "TablesFixture.h"
-#include "speech/s2pai.h"
-#include "speech/tableRuleRunner.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/tableRuleRunner.h"
 #include "tools/spktab-build/ReadingTables.h"
 #include "tools/spktab-build/RuleSource.h"
 

@@ -4,7 +4,7 @@
 
 #include "../speech/TablesFixture.h"
 #include "SoundFixture.h"
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

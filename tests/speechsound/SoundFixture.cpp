@@ -1,6 +1,6 @@
 #include "SoundFixture.h"
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "SoundFixture.h"
 #include "platform/MessageWindow.h"
 #include "platform/Registry.h"
-#include "speech/EngineSettings.h"
-#include "speech/winmain.h"
+#include "speech/sound/EngineSettings.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "tools/spktab-build/VoiceBuilder.h"
 
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 

@@ -1,6 +1,6 @@
 #include "SoundFixture.h"
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 
 #include <QTemporaryDir>
 #include <cstring>

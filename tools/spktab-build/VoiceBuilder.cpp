@@ -1,6 +1,6 @@
 #include "tools/spktab-build/VoiceBuilder.h"
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"

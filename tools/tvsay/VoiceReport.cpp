@@ -1,8 +1,8 @@
 #include "tools/tvsay/VoiceReport.h"
 
 #include "platform/Cp950.h"
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"

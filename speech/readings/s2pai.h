@@ -1,9 +1,9 @@
 #pragma once
 
-#include "conversionTables.h"
-#include "ruleRunner.h"
-#include "samePhonLink.h"
-#include "voiceUnit.h"
+#include "speech/readings/conversionTables.h"
+#include "speech/readings/ruleRunner.h"
+#include "speech/readings/samePhonLink.h"
+#include "speech/units/voiceUnit.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
-#include "tableRuleRunner.h"
+#include "speech/readings/tableRuleRunner.h"
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/s2pai.h"
-#include "speech/s2pbase.h"
-#include "speech/s2ppset.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/s2pbase.h"
+#include "speech/readings/s2ppset.h"
+#include "speech/readings/win_s2p.h"
 
 #include <algorithm>
 #include <span>

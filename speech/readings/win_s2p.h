@@ -3,8 +3,8 @@
 #ifndef VELLORA_SPEECH_WIN_S2P_H
 #define VELLORA_SPEECH_WIN_S2P_H
 
-#include "speech/ruleRunner.h"
-#include "speech/s2pbase.h"
+#include "speech/readings/ruleRunner.h"
+#include "speech/readings/s2pbase.h"
 
 #include <QString>
 #include <cstddef>

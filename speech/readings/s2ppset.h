@@ -26,7 +26,7 @@
 //                 else the semantic code and n name bytes).
 // Characters are stored as their ordinal after 　 (A140) in the Big5 order of the tables.
 
-#include "speech/gnrule.h"
+#include "speech/readings/gnrule.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "speech/s2pwd.h"
+#include "speech/text/s2pwd.h"
 
-#include "speech/readutl.h"
+#include "speech/text/readutl.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,8 +8,8 @@
 // each block and the pause timer arrive as window messages through that thread's event
 // loop.
 
-#include "speech/TvWavData.h"
-#include "speech/VoiceIndex.h"
+#include "speech/sound/TvWavData.h"
+#include "speech/sound/VoiceIndex.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "speech/VoiceIndex.h"
+#include "speech/sound/VoiceIndex.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s2pai.h"
+#include "speech/readings/s2pai.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "speech/gnrule.h"
-#include "speech/ruleRunner.h"
+#include "speech/readings/gnrule.h"
+#include "speech/readings/ruleRunner.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "s2pairun.h"
+#include "speech/readings/s2pairun.h"
 
-#include "phoneticCode.h"
-#include "s2pwd.h"
+#include "speech/text/s2pwd.h"
+#include "speech/units/phoneticCode.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The engine's messages for command-line tools: printed on the terminal instead of being
 // shown in message boxes, and a retry is never offered.
 
-#include "speech/win_s2p.h"
+#include "speech/readings/win_s2p.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "speech/s2pbase.h"
+#include "speech/readings/s2pbase.h"
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/s2ppset.h"
+#include "speech/readings/s2ppset.h"
 
 #include <algorithm>
 #include <cstdio>

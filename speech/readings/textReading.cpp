@@ -1,7 +1,7 @@
-#include "speech/textReading.h"
+#include "speech/readings/textReading.h"
 
-#include "speech/s2pairun.h"
-#include "speech/s2pwd.h"
+#include "speech/readings/s2pairun.h"
+#include "speech/text/s2pwd.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "speech/readutl.h"
+#include "speech/text/readutl.h"
 
 #include <algorithm>
 

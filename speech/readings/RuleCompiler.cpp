@@ -1,8 +1,8 @@
-#include "speech/RuleCompiler.h"
+#include "speech/readings/RuleCompiler.h"
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/readutl.h"
-#include "speech/s2ppset.h"
+#include "speech/readings/s2ppset.h"
+#include "speech/text/readutl.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "samePhonLink.h"
+#include "speech/readings/samePhonLink.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversionTables.h"
+#include "speech/readings/conversionTables.h"
 
 #include <array>
 #include <cstddef>

@@ -6,8 +6,8 @@
 #ifndef VELLORA_SPEECH_S2PBASE_H
 #define VELLORA_SPEECH_S2PBASE_H
 
-#include "speech/conversionTables.h"
-#include "speech/gnrule.h"
+#include "speech/readings/conversionTables.h"
+#include "speech/readings/gnrule.h"
 
 #include <array>
 #include <cstddef>
@@ -47,7 +47,7 @@ enum camnCategory
     CategoryCount
 };
 
-// semnGnRuleIndex and rulePointer are the general rules' records (speech/gnrule.h).
+// semnGnRuleIndex and rulePointer are the general rules' records (speech/readings/gnrule.h).
 
 // A parsed user dictionary line.
 struct userDictLine

@@ -1,4 +1,4 @@
-#include "speech/s2ppset.h"
+#include "speech/readings/s2ppset.h"
 
 #include <algorithm>
 

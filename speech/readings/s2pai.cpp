@@ -1,6 +1,6 @@
-#include "s2pai.h"
+#include "speech/readings/s2pai.h"
 
-#include "phoneticCode.h"
+#include "speech/units/phoneticCode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,9 @@
-#include "speech/win_s2p.h"
-
-#include "speech/tableRuleRunner.h"
+#include "speech/readings/win_s2p.h"
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/s2pairun.h"
-#include "speech/winmain.h"
+#include "speech/readings/s2pairun.h"
+#include "speech/readings/tableRuleRunner.h"
+#include "speech/sound/winmain.h"
 
 #include <QApplication>
 #include <QMessageBox>

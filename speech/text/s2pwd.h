@@ -5,8 +5,8 @@
 // (numeral words, full-width letters and marks, inline reading annotations), and,
 // after conversion, grouping syllables that are read together.
 
-#include "speech/phoneticCode.h"
-#include "speech/voiceUnit.h"
+#include "speech/units/phoneticCode.h"
+#include "speech/units/voiceUnit.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "speech/gnrule.h"
+#include "speech/readings/gnrule.h"
 
-#include "speech/s2ppset.h"
+#include "speech/readings/s2ppset.h"
 
 #include <algorithm>
 

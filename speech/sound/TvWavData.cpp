@@ -1,4 +1,4 @@
-#include "speech/TvWavData.h"
+#include "speech/sound/TvWavData.h"
 
 namespace speech {
 

@@ -1,14 +1,14 @@
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include "platform/MessageWindow.h"
 #include "platform/WaveOut.h"
 #include "platform/ui/MessageBox.h"
-#include "speech/EngineSettings.h"
 #include "speech/pcodex/pcodex.h"
-#include "speech/s2pairun.h"
-#include "speech/s2pwd.h"
-#include "speech/voiceUnit.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/s2pairun.h"
+#include "speech/readings/win_s2p.h"
+#include "speech/sound/EngineSettings.h"
+#include "speech/text/s2pwd.h"
+#include "speech/units/voiceUnit.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "speech/EngineSettings.h"
+#include "speech/sound/EngineSettings.h"
 
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
