@@ -430,24 +430,7 @@ short openSpeaker()
     format.avgBytesPerSec = format.samplesPerSec;
     const unsigned result = platform::WaveOut::open(g_res.device, format, g_res.hWndMain);
     if (result != platform::WaveOk) {
-        short code;
-        switch (result) {
-            case platform::WaveBadDeviceId:
-                code = ErrDeviceId;
-                break;
-            case platform::WaveAllocated:
-                code = ErrDeviceAllocated;
-                break;
-            case platform::WaveNoMemory:
-                code = ErrDeviceMemory;
-                break;
-            case platform::WaveBadFormat:
-                code = ErrDeviceFormat;
-                break;
-            default:
-                code = ErrDeviceOther;
-                break;
-        }
+        const short code = deviceError(result);
         g_state.errCode = code;
         closeSpeaker();
         return code;
@@ -455,6 +438,24 @@ short openSpeaker()
     q->setPlaying(1);
     openWav();
     return 0;
+}
+
+short deviceError(unsigned waveResult)
+{
+    switch (waveResult) {
+        case platform::WaveOk:
+            return ErrNone;
+        case platform::WaveBadDeviceId:
+            return ErrDeviceId;
+        case platform::WaveAllocated:
+            return ErrDeviceAllocated;
+        case platform::WaveNoMemory:
+            return ErrDeviceMemory;
+        case platform::WaveBadFormat:
+            return ErrDeviceFormat;
+        default:
+            return ErrDeviceOther;
+    }
 }
 
 int delayGap(std::uint16_t nextCode, bool chunkEnd, bool lastOfBlock, int nFreq, int nRest)

@@ -155,6 +155,8 @@ int allocTVWAVDATA();
 TvWavData* speechQueue();
 // Appends `total` 15-byte units to the queue and starts the device.
 void tovinPlay(const std::uint8_t* units, int total);
+// The error code of a wave-out result (0 for success).
+short deviceError(unsigned waveResult);
 short openSpeaker();
 void openWav();
 void playWav(std::uint32_t length);

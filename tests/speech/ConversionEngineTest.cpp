@@ -302,13 +302,14 @@ TEST_F(ConversionEngine, RuleVotesCanCreateAReading)
 {
     const auto S = &FixtureTables::sense;
     tables.addChar("看", {"ㄎㄢˋ"}, {{S(fixtureSema::Verb, 4, false)}});
-    // The rule votes for 好 read ㄏㄠˋ after 看 (not among the fixture's words).
+    // The rule votes for 好 read ㄏㄠ after 看: no reading of 好 in the tables, so the vote
+    // creates the candidate it votes for.
     rules.add(4, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
-        const uint16_t code = zhuyin("ㄏㄠˋ").at(0);
+        const uint16_t code = zhuyin("ㄏㄠ").at(0);
         e.addScoreTo(w.end, 1, &code, 0, 10, false);
         return 0;
     });
-    EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠˋ");
+    EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠ");
 }
 
 } // namespace

@@ -28,6 +28,13 @@ struct Api
     void (*setPercentOfWavLen)(int);
     void (*setVoiceType)(char);
     void (*breakSpeech)();
+    // Exports the test window does not bind.
+    int (*bcodeOut)(unsigned short);
+    void (*stop)();
+    void (*getPath)(char*);
+    void (*setProunceNumber2)(long);
+    int (*text2pcode14)(char*, int*);
+    int (*text2ph)(char*, char*);
 };
 
 void* g_library = nullptr;
@@ -72,6 +79,12 @@ protected:
         bind(g_api.setPercentOfWavLen, "_TVVOC_setPercentOfWavLen");
         bind(g_api.setVoiceType, "_TVVOC_setVoiceType");
         bind(g_api.breakSpeech, "_TVVOC_break");
+        bind(g_api.bcodeOut, "_TVVOC_bcodeOut");
+        bind(g_api.stop, "_TVVOC_stop");
+        bind(g_api.getPath, "_TVVOC_getPath");
+        bind(g_api.setProunceNumber2, "_TVVOC_setProunceNumber2");
+        bind(g_api.text2pcode14, "_TVVOC_text2pcode14");
+        bind(g_api.text2ph, "_TVVOC_text2ph");
     }
     static void TearDownTestSuite()
     {
@@ -219,8 +232,7 @@ TEST_F(ApiFlowTest, NoSoundDeviceGivesTheDeviceCodeWithoutHanging)
     qputenv("TVSPEECH_WAVEOUT", "none");
     char text[] = "\xa6\xe6\xa4\x48"; // 行人
     EXPECT_EQ(g_api.textOut(text), -30);
-    // The test window's silent fallback: break, then go on without sound.
-    g_api.breakSpeech();
+    // The test window waits for the end before the next sentence: it must come at once.
     EXPECT_EQ(g_api.isStop(), 1);
 }
 
@@ -230,10 +242,68 @@ TEST_F(ApiFlowTest, MissingTablesGiveTheirCodeAndTheNextTextTriesAgain)
     std::filesystem::rename(s2p, s2p + ".away");
     char text[] = "\xa6\xe6\xa4\x48"; // 行人
     EXPECT_EQ(g_api.textOut(text), -40);
+    EXPECT_EQ(g_api.isStop(), 1);
     std::filesystem::rename(s2p + ".away", s2p);
     EXPECT_EQ(g_api.textOut(text), 0);
     ASSERT_TRUE(pollUntilStopped(5000));
     EXPECT_EQ(spoken().size(), 1000u + 1200u + 2992u);
+}
+
+TEST_F(ApiFlowTest, ConvertingWithoutSpeakingGivesCodesAndZhuyin)
+{
+    const std::uint16_t hang = xingReadings()[1];
+    struct Case
+    {
+        const char* text;
+        int count;
+        std::vector<int> codes;
+        const char* zhuyin; // Big5
+    };
+    const Case cases[] = {
+        {"\xbb\xc8\xa6\xe6\xa4\x48",
+         3,
+         {kYinCode, hang, kRenCode}, // 銀行人
+         "\xa3\xb8\xa3\xb4\xa3\xbd \xa3\x7e\xa3\xb5\xa3\xbd \xa3\xa6\xa3\xb4\xa3\xbd "},
+        {"\xa4\x48", 1, {kRenCode}, "\xa3\xa6\xa3\xb4\xa3\xbd "}, // 人
+        {"", -1, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::vector<int> codes(128, -5);
+        ASSERT_EQ(g_api.text2pcode14(text.data(), codes.data()), c.count) << c.text;
+        codes.resize(std::size_t(std::max(c.count, 0)));
+        EXPECT_EQ(codes, c.codes) << c.text;
+        std::vector<char> zhuyin(128 * 16, '\x7f');
+        ASSERT_EQ(g_api.text2ph(text.data(), zhuyin.data()), c.count) << c.text;
+        if (c.count > 0) {
+            EXPECT_STREQ(zhuyin.data(), c.zhuyin) << c.text;
+        }
+    }
+    // Without tables there is nothing to convert with.
+    const auto s2p = data + "SPKTAB/S2P.TAB";
+    std::filesystem::rename(s2p, s2p + ".away");
+    char text[] = "\xa4\x48";
+    int codes[128];
+    EXPECT_EQ(g_api.text2pcode14(text, codes), 0);
+    std::filesystem::rename(s2p + ".away", s2p);
+}
+
+TEST_F(ApiFlowTest, OneCharacterByCodeAndThePathInUse)
+{
+    // 人 is A4 48: the low-order byte of the value comes first.
+    ASSERT_EQ(g_api.bcodeOut(0x48A4), 0);
+    ASSERT_TRUE(pollUntilStopped(5000));
+    EXPECT_EQ(spoken(), recording(3));
+
+    char path[260];
+    g_api.getPath(path);
+    EXPECT_EQ(std::string(path), data);
+    // A stop while nothing speaks finds no window and leaves the next text alone.
+    g_api.stop();
+    std::filesystem::remove(wav);
+    ASSERT_EQ(g_api.bcodeOut(0x48A4), 0);
+    ASSERT_TRUE(pollUntilStopped(5000));
+    EXPECT_EQ(spoken(), recording(3));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "SoundFixture.h"
 #include "platform/MessageWindow.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "speech/sound/EngineSettings.h"
 #include "speech/sound/winmain.h"
@@ -360,6 +361,111 @@ TEST_F(SpeakerTest, SetUpCallsClampTheirValues)
     speech::setPath("/data");
     speech::getPath(buffer);
     EXPECT_STREQ(buffer, "/data/");
+}
+
+// The settings an utterance reads, from the registry store and WIN.INI.
+TEST_F(SpeakerTest, EngineSettingsComeFromTheStoreWithTheirFallbacks)
+{
+    const QString tts = QStringLiteral("Software\\Morvane\\TTS");
+    const QString tovin = QStringLiteral("Software\\Morvane\\IME\\Tovin32");
+    auto put = [](platform::Hive hive, const QString& path, const char* name, const QString& text) {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::RegistryKey::create(hive, path, key), platform::RegStatus::Ok);
+        ASSERT_EQ(key.setString(QString::fromLatin1(name), text), platform::RegStatus::Ok);
+    };
+    using Snapshot = speech::EngineSettingsSnapshot;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> store;
+        std::function<void(const Snapshot&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", [] {},
+         [](const Snapshot& s) {
+             EXPECT_FALSE(s.maxWidx);
+             EXPECT_FALSE(s.codePage);
+             EXPECT_EQ(s.directory32, "");
+         }},
+        {"numbers as atoi reads them",
+         [&] {
+             put(platform::Hive::CurrentUser, tts, "MAXWIDX", QStringLiteral(" 500x"));
+             put(platform::Hive::CurrentUser, tovin, "DCodePg", QStringLiteral("1"));
+             put(platform::Hive::CurrentUser, tts, "nRest", QStringLiteral("-7"));
+         },
+         [](const Snapshot& s) {
+             EXPECT_EQ(s.maxWidx, 500);
+             EXPECT_EQ(s.codePage, 1);
+             EXPECT_EQ(s.nRest, -7);
+         }},
+        {"empty and over-long values count as missing",
+         [&] {
+             put(platform::Hive::CurrentUser, tts, "MAXWIDX", QString());
+             put(platform::Hive::CurrentUser, tovin, "DCodePg", QString(41, QLatin1Char('1')));
+         },
+         [](const Snapshot& s) {
+             EXPECT_FALSE(s.maxWidx);
+             EXPECT_FALSE(s.codePage);
+         }},
+        {"Directory32 from WIN.INI when the machine key has none",
+         [] {
+             ASSERT_TRUE(
+                 platform::writeProfileString(platform::winIniPath(), "TOVIN", "Directory32", "/ini/dir"));
+         },
+         [](const Snapshot& s) { EXPECT_EQ(s.directory32, "/ini/dir"); }},
+        {"Directory32 of the machine key first",
+         [&] { put(platform::Hive::LocalMachine, tovin, "Directory32", QStringLiteral("/hklm/dir")); },
+         [](const Snapshot& s) { EXPECT_EQ(s.directory32, "/hklm/dir"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.store();
+        c.check(speech::readEngineSettings());
+    }
+    // What the engine makes of them: the queue size, and the data directory without a path.
+    speech::resetEngineForTests();
+    EXPECT_EQ(speech::getExePath(), "/hklm/dir/");
+}
+
+TEST_F(SpeakerTest, StopEndsARunningPauseAndSpeechGoesOn)
+{
+    useWaveOut("file:" + wavPath); // played in real time, so the pause is waited for
+    speech::engine().nRest = 200;
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!speech::engine().delayTm)
+            return;
+        watch.stop();
+        speech::stop();
+        stopped = true;
+        EXPECT_FALSE(speech::engine().delayTm) << "the pause goes on";
+        EXPECT_EQ(speech::isStop(), 0) << "speech must go on";
+    });
+    watch.start(5);
+    ASSERT_TRUE(soundtest::waitForStop(10000));
+    ASSERT_TRUE(stopped);
+    const Samples all = spoken();
+    ASSERT_GT(all.size(), 2100u);
+    EXPECT_EQ(Samples(all.begin(), all.begin() + 1000), syllable('a'));
+    EXPECT_EQ(Samples(all.end() - 1100, all.end()), syllable('b'));
+}
+
+TEST_F(SpeakerTest, TheNumeralModeReachesTheConversion)
+{
+    std::vector<long> seen;
+    speech::SpeechPipeline pipeline = speech::speechPipeline();
+    pipeline.convertChunk = [&seen](std::string&, std::uint8_t*, int, long voiceOfNum2) {
+        seen.push_back(voiceOfNum2);
+        return 0;
+    };
+    speech::setSpeechPipeline(pipeline);
+    for (long mode : {2L, 1L}) {
+        speech::setProunceNumber2(mode);
+        ASSERT_EQ(speech::textOut("a"), 0);
+    }
+    EXPECT_EQ(seen, (std::vector<long> {2, 1}));
 }
 
 } // namespace
