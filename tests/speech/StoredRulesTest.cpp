@@ -89,6 +89,14 @@ TEST_F(StoredRules, SurnameRuleReadsTheNameAfterATitleOnly)
     EXPECT_EQ(reading("被告曾經"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄐㄧㄥ"); // the word comes first
 }
 
+TEST_F(StoredRules, AnExclusionOnTheRightRulesTheSurnameOut)
+{
+    build(std::string(kCategories) + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !是]\n");
+    EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
+    // No word 曾是 in these tables: the exclusion alone must rule the surname out.
+    EXPECT_EQ(reading("被告曾是"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄕˋ");
+}
+
 TEST_F(StoredRules, AlwaysRuleAddsAReadingTheDictionaryLacks)
 {
     build(std::string(kCategories) + "word 和 ㄏㄢˋ\n  sense V\n    when score 5\n");
