@@ -175,6 +175,19 @@ unsigned WaveOut::close()
     return WaveOk;
 }
 
+bool waveOutRendersOffline()
+{
+    const WaveOutChoice choice = waveOutChoice();
+    return choice.kind == WaveOutChoice::File && choice.fast;
+}
+
+void renderSilence(int milliseconds)
+{
+    const WaveOutChoice choice = waveOutChoice();
+    if (choice.kind == WaveOutChoice::File && choice.fast && milliseconds > 0)
+        appendSilenceToFile(choice.path, milliseconds);
+}
+
 bool playSoundAsync(const QByteArray& wavFile)
 {
     const WaveOutChoice choice = waveOutChoice();

@@ -9,7 +9,8 @@
 //                    the time it would take to play; the time the device stays closed
 //                    between two blocks becomes silence, so the file holds what a listener
 //                    would hear (a new path, or a new format, starts the file afresh);
-//   file:PATH,fast   as file:PATH, but each block is reported done at once;
+//   file:PATH,fast   as file:PATH, but each block is reported done at once and no time
+//                    passes between streams: pauses are written by renderSilence();
 //   none             a machine without a sound device: open fails with WaveBadDeviceId.
 
 #include "platform/MessageWindow.h"
@@ -100,6 +101,13 @@ private:
     std::shared_ptr<CompletionState> m_state;
     bool m_closed = false;
 };
+
+// True when the chosen backend renders into a file without time passing (file:PATH,fast).
+// A pause is then written as silence at once instead of being waited for, so rendering
+// takes only the time to compute it.
+bool waveOutRendersOffline();
+// Appends `milliseconds` of silence to the file being rendered offline; nothing otherwise.
+void renderSilence(int milliseconds);
 
 // Plays a complete WAV file image asynchronously on the same backend (the ding). Returns
 // false when it cannot be played (no device, not a PCM WAV image). With the file backend the

@@ -1,8 +1,8 @@
 // The WAV-file backend: what would be played is appended to one WAV file.
 
+#include "platform/Clock.h"
 #include "platform/WaveOutBackend.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -18,7 +18,7 @@ struct FileInProgress
     QString path;
     WaveFormat format;
     std::uint32_t dataBytes = 0;
-    std::optional<QElapsedTimer> closedSince; // set while no stream is open
+    std::optional<std::uint32_t> closedSince; // tick count of the close, while no stream is open
 };
 
 FileInProgress& fileInProgress()
@@ -66,11 +66,7 @@ public:
     explicit FileBackend(bool fast)
         : m_fast(fast)
     { }
-    ~FileBackend() override
-    {
-        fileInProgress().closedSince.emplace();
-        fileInProgress().closedSince->start();
-    }
+    ~FileBackend() override { fileInProgress().closedSince = currentClock().tickCount(); }
 
     void play(const char* data, std::uint32_t length, std::function<void()> played) override
     {
@@ -101,9 +97,11 @@ unsigned openFileBackend(std::unique_ptr<WaveOutBackend>& backend, const WaveOut
     const bool resume = file.path == choice.path && sameFormat(file.format, format)
         && QFileInfo::exists(choice.path) && QFileInfo(choice.path).size() == 44 + qint64(file.dataBytes);
     if (resume) {
-        // The time the stream stayed closed (a pause) is heard as silence.
-        if (file.closedSince) {
-            const qint64 ms = std::min<qint64>(file.closedSince->elapsed(), 10000);
+        // The time the stream stayed closed (a pause) is heard as silence; rendering
+        // offline, no time passes and pauses come through renderSilence().
+        if (file.closedSince && !choice.fast) {
+            const std::uint32_t closedFor = currentClock().tickCount() - *file.closedSince;
+            const qint64 ms = std::min<qint64>(closedFor, 10000);
             const qint64 frames = ms * format.samplesPerSec / 1000;
             const char silence = format.bitsPerSample == 8 ? char(0x80) : char(0);
             if (frames > 0 && !appendToFile(file, QByteArray(frames * format.blockAlign, silence)))
@@ -115,6 +113,18 @@ unsigned openFileBackend(std::unique_ptr<WaveOutBackend>& backend, const WaveOut
     file.closedSince.reset();
     backend = std::make_unique<FileBackend>(choice.fast);
     return WaveOk;
+}
+
+void appendSilenceToFile(const QString& path, int milliseconds)
+{
+    FileInProgress& file = fileInProgress();
+    if (file.path != path || !QFileInfo::exists(path)
+        || QFileInfo(path).size() != 44 + qint64(file.dataBytes))
+        return;
+    const qint64 frames = qint64(milliseconds) * file.format.samplesPerSec / 1000;
+    const char silence = file.format.bitsPerSample == 8 ? char(0x80) : char(0);
+    if (frames > 0)
+        (void)appendToFile(file, QByteArray(frames * file.format.blockAlign, silence));
 }
 
 bool playSoundToFile(const QString& path, const QByteArray& wavFile)

@@ -10,6 +10,41 @@
 
 namespace platform {
 
+BackgroundCloser::BackgroundCloser()
+    : m_thread([this] {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::function<void()> closing = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            closing();
+            lock.lock();
+        }
+    })
+{ }
+
+BackgroundCloser::~BackgroundCloser()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void BackgroundCloser::close(std::function<void()> closing)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(closing));
+    }
+    m_wake.notify_one();
+}
+
 namespace {
 
 // The audio subsystem is started once per process and stays up: opening and closing it
@@ -22,10 +57,28 @@ bool startAudio()
     return ok;
 }
 
+BackgroundCloser& deviceCloser()
+{
+    static BackgroundCloser closer;
+    return closer;
+}
+
 unsigned openFailure()
 {
     return SDL_GetNumAudioDevices(0) <= 0 ? WaveBadDeviceId : WaveError;
 }
+
+// What the device's callback works on. It lives until the device has been closed, which
+// may be after the backend that opened it is gone.
+struct Stream
+{
+    Uint8 silence = 0x80;
+    const char* data = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t position = 0;
+    std::function<void()> played;
+    PlaybackTail tail;
+};
 
 class SdlBackend : public WaveOutBackend
 {
@@ -33,8 +86,11 @@ public:
     SdlBackend() = default;
     ~SdlBackend() override
     {
-        if (m_device != 0)
-            SDL_CloseAudioDevice(m_device);
+        if (m_device == 0)
+            return;
+        stop();
+        // Closing drains what the device still holds; the caller goes on meanwhile.
+        deviceCloser().close([device = m_device, stream = m_stream] { SDL_CloseAudioDevice(device); });
     }
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -47,12 +103,12 @@ public:
         want.channels = Uint8(format.channels);
         want.samples = 512;
         want.callback = &SdlBackend::fill;
-        want.userdata = this;
+        want.userdata = m_stream.get();
         SDL_AudioSpec have {};
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0)
             return openFailure();
-        m_silence = have.silence;
+        m_stream->silence = have.silence;
         SDL_PauseAudioDevice(m_device, 0);
         return WaveOk;
     }
@@ -60,10 +116,11 @@ public:
     void play(const char* data, std::uint32_t length, std::function<void()> played) override
     {
         SDL_LockAudioDevice(m_device);
-        m_data = data;
-        m_length = length;
-        m_position = 0;
-        m_played = std::move(played);
+        m_stream->data = data;
+        m_stream->length = length;
+        m_stream->position = 0;
+        m_stream->played = std::move(played);
+        m_stream->tail.cancel();
         SDL_UnlockAudioDevice(m_device);
     }
 
@@ -72,38 +129,38 @@ public:
         if (m_device == 0)
             return;
         SDL_LockAudioDevice(m_device);
-        m_data = nullptr;
-        m_played = nullptr;
+        m_stream->data = nullptr;
+        m_stream->played = nullptr;
+        m_stream->tail.cancel();
         SDL_UnlockAudioDevice(m_device);
     }
 
 private:
-    // Runs on SDL's audio thread with the device locked.
-    static void fill(void* self, Uint8* stream, int length)
+    // Runs on SDL's audio thread with the device locked, once per period.
+    static void fill(void* userdata, Uint8* stream, int length)
     {
-        auto* backend = static_cast<SdlBackend*>(self);
+        auto* s = static_cast<Stream*>(userdata);
+        if (s->tail.periodRequested()) {
+            if (s->played)
+                s->played();
+            s->played = nullptr;
+        }
         int copied = 0;
-        if (backend->m_data) {
-            const auto left = backend->m_length - backend->m_position;
+        if (s->data) {
+            const auto left = s->length - s->position;
             copied = int(std::min<std::uint32_t>(left, std::uint32_t(length)));
-            SDL_memcpy(stream, backend->m_data + backend->m_position, size_t(copied));
-            backend->m_position += std::uint32_t(copied);
-            if (backend->m_position >= backend->m_length) {
-                backend->m_data = nullptr;
-                if (backend->m_played)
-                    backend->m_played();
-                backend->m_played = nullptr;
+            SDL_memcpy(stream, s->data + s->position, size_t(copied));
+            s->position += std::uint32_t(copied);
+            if (s->position >= s->length) {
+                s->data = nullptr;
+                s->tail.lastByteCopied();
             }
         }
-        SDL_memset(stream + copied, backend->m_silence, size_t(length - copied));
+        SDL_memset(stream + copied, s->silence, size_t(length - copied));
     }
 
     SDL_AudioDeviceID m_device = 0;
-    Uint8 m_silence = 0x80;
-    const char* m_data = nullptr;
-    std::uint32_t m_length = 0;
-    std::uint32_t m_position = 0;
-    std::function<void()> m_played;
+    std::shared_ptr<Stream> m_stream = std::make_shared<Stream>();
 };
 
 // Ding streams still playing; each is closed once its queue has drained.
@@ -118,7 +175,7 @@ void closeDrainedDings()
     std::erase_if(dingDevices(), [](SDL_AudioDeviceID device) {
         if (SDL_GetQueuedAudioSize(device) != 0)
             return false;
-        SDL_CloseAudioDevice(device);
+        deviceCloser().close([device] { SDL_CloseAudioDevice(device); });
         return true;
     });
 }
@@ -153,7 +210,7 @@ bool playSoundOnDevice(const QByteArray& wavFile)
     SDL_FreeWAV(samples);
     if (!ok) {
         if (device != 0)
-            SDL_CloseAudioDevice(device);
+            deviceCloser().close([device] { SDL_CloseAudioDevice(device); });
         return false;
     }
     SDL_PauseAudioDevice(device, 0);

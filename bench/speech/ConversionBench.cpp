@@ -2,8 +2,8 @@
 // reading tables with the engine's reading rules, built first into a temporary folder
 // the same way the build makes SPKTAB/.
 #include "platform/Cp950.h"
-#include "speech/s2pairun.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/s2pairun.h"
+#include "speech/readings/win_s2p.h"
 #include "tools/spktab-build/ChewingDictionary.h"
 #include "tools/spktab-build/ReadingTables.h"
 #include "tools/spktab-build/RuleSource.h"

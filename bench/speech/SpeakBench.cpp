@@ -4,7 +4,7 @@
 // converting the sentence and assembling the first block. The WAV-file backend stands in
 // for the device. Also the cost of an end-of-block step while speech goes on.
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +79,37 @@ void BM_TextOutToFirstBlock(benchmark::State& state)
     qunsetenv("TVSPEECH_WAVEOUT");
 }
 BENCHMARK(BM_TextOutToFirstBlock)->Unit(benchmark::kMillisecond);
+
+// 本院審理後，認為被告之行為，構成詐欺罪。: a whole sentence with its pauses rendered into a
+// WAV file, as `tvsay say --wav` does. Rendering offline writes each pause as silence, so
+// this is the time to compute the sound, not the time to hear it (about six seconds).
+const char SentenceWithPauses[]
+    = "\xa5\xbb\xb0\x7c\xbc\x66\xb2\x7a\xab\xe1\xa1\x41\xbb\x7b\xac\xb0\xb3\x51\xa7\x69\xa4\xa7"
+      "\xa6\xe6\xac\xb0\xa1\x41\xba\x63\xa6\xa8\xb6\x42\xb4\xdb\xb8\x6f\xa1\x43";
+
+void BM_RenderSentenceWithPausesIntoAFile(benchmark::State& state)
+{
+    if (!haveTables()) {
+        state.SkipWithError("the reading tables are not built (bin/SPKTAB)");
+        return;
+    }
+    QTemporaryDir out;
+    qputenv("TVSPEECH_WAVEOUT", "file:" + out.filePath(QStringLiteral("bench.wav")).toUtf8() + ",fast");
+    const std::string dir = dataDir();
+    speech::setPath(dir.c_str());
+    speech::setVoiceType('w');
+    for (auto _ : state) {
+        if (speech::textOut(SentenceWithPauses) != 0) {
+            state.SkipWithError("the sentence could not be spoken (no voice data in bin/SPKTAB?)");
+            break;
+        }
+        while (!speech::isStop())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qunsetenv("TVSPEECH_WAVEOUT");
+}
+BENCHMARK(BM_RenderSentenceWithPausesIntoAFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

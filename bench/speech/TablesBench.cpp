@@ -1,7 +1,7 @@
 // Loading and releasing the reading tables, done by the engine for every utterance.
 // The tables are built from the system's zhuyin dictionary into a temporary folder first,
 // the same way the build makes SPKTAB/.
-#include "speech/win_s2p.h"
+#include "speech/readings/win_s2p.h"
 #include "tools/spktab-build/ChewingDictionary.h"
 #include "tools/spktab-build/ReadingTables.h"
 #include "tools/spktab-build/TableWriter.h"

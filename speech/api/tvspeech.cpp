@@ -1,6 +1,6 @@
 // The library's C exports. Each one hands on to the engine; no exception leaves the library.
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #define TVSPEECH_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the phonetic conversion (and the chunk path around it):
 // no input may crash the engine, read outside its buffers or produce more units than room.
 #include "../speech/FixtureTables.h"
-#include "speech/s2pai.h"
-#include "speech/s2pairun.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/s2pairun.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "FixtureTables.h"
-#include "speech/s2pai.h"
-#include "speech/s2pairun.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/s2pairun.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -302,13 +302,14 @@ TEST_F(ConversionEngine, RuleVotesCanCreateAReading)
 {
     const auto S = &FixtureTables::sense;
     tables.addChar("看", {"ㄎㄢˋ"}, {{S(fixtureSema::Verb, 4, false)}});
-    // The rule votes for 好 read ㄏㄠˋ after 看 (not among the fixture's words).
+    // The rule votes for 好 read ㄏㄠ after 看: no reading of 好 in the tables, so the vote
+    // creates the candidate it votes for.
     rules.add(4, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
-        const uint16_t code = zhuyin("ㄏㄠˋ").at(0);
+        const uint16_t code = zhuyin("ㄏㄠ").at(0);
         e.addScoreTo(w.end, 1, &code, 0, 10, false);
         return 0;
     });
-    EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠˋ");
+    EXPECT_EQ(reading("看好"), "ㄎㄢˋ ㄏㄠ");
 }
 
 } // namespace
@@ -327,6 +328,9 @@ TEST_F(ConversionEngine, ChunkPathRewritesNumbersAndAppliesForcedReadings)
         return out;
     };
     EXPECT_EQ(chunkReading("2005"), "ㄦˋ ㄑㄧㄢ ㄌㄧㄥˊ ㄨˇ");
+    // The forced reading lands on its own character however many bytes come before it.
+    EXPECT_EQ(chunkReading("天同行/CP=ㄏㄤˊ/"), "ㄊㄧㄢ ㄊㄨㄥˊ ㄏㄤˊ");
+    EXPECT_EQ(chunkReading("2天長/CP=ㄓㄤˇ/"), "ㄦˋ ㄊㄧㄢ ㄓㄤˇ");
     EXPECT_EQ(chunkReading("行/CP=ㄏㄤˊ/長"), "ㄏㄤˊ ㄔㄤˊ");
     // The two single syllables are then grouped for reading together.
     EXPECT_EQ(cuts(), "[]");

@@ -1,6 +1,6 @@
 #include "FixtureTables.h"
 
-#include "speech/s2pai.h"
+#include "speech/readings/s2pai.h"
 
 #include <iconv.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "speech/conversionTables.h"
-#include "speech/ruleRunner.h"
+#include "speech/readings/conversionTables.h"
+#include "speech/readings/ruleRunner.h"
 
 #include <functional>
 #include <map>

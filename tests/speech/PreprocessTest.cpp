@@ -2,8 +2,8 @@
 // annotations, and the grouping of converted syllables.
 
 #include "Big5Text.h"
-#include "speech/readutl.h"
-#include "speech/s2pwd.h"
+#include "speech/text/readutl.h"
+#include "speech/text/s2pwd.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -328,10 +328,11 @@ TEST(CombineVoc1, GroupsRunsBetweenBreaks)
 TEST(SetPhObj, WorkAppliesReadingsThroughTheIndexAndClears)
 {
     // 我1,234行自 as the conversion sees it: the comma yields no unit, so 行 (character 6)
-    // is unit 5 and 自 unit 6.
+    // is unit 5 and 自 unit 6. The index counts bytes: a two-byte character's entry is at
+    // its first byte, so character and byte positions part after 我.
     std::vector<voiceUnit> units(7, makeVoiceUnit(ph(1, 0, 1, 0)));
     units[5].cut = voiceCut::last;
-    const std::uint8_t vind[] = {1, 2, 0, 3, 4, 5, 6, 7};
+    const std::uint8_t vind[] = {1, 0, 2, 0, 3, 4, 5, 6, 0, 7, 0};
     setPhObj sPh;
     const setPhType forced {6, ph(14, 1, 12, 1), {}};
     const setPhType custom {7, 0, {'x', '0', '0', '1', 0, 0}};

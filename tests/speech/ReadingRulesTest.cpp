@@ -1,12 +1,11 @@
 // The senses and reading rules of data/speech compile, and what they say reaches the
 // stored form: a surname sense with its rule, the readings they add.
 #include "platform/Cp950.h"
-#include "speech/RuleCompiler.h"
 #include "speech/pcodex/pcodex.h"
-
-#include <gtest/gtest.h>
+#include "speech/readings/RuleCompiler.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {

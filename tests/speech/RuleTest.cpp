@@ -3,8 +3,8 @@
 
 #include "Big5Text.h"
 #include "TestLattice.h"
-#include "speech/RuleCompiler.h"
-#include "speech/s2ppset.h"
+#include "speech/readings/RuleCompiler.h"
+#include "speech/readings/s2ppset.h"
 
 #include <gtest/gtest.h>
 

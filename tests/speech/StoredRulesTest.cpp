@@ -2,8 +2,8 @@
 // conversion over those tables: the path the shipped reading rules take.
 #include "FixtureTables.h"
 #include "TablesFixture.h"
-#include "speech/s2pai.h"
-#include "speech/tableRuleRunner.h"
+#include "speech/readings/s2pai.h"
+#include "speech/readings/tableRuleRunner.h"
 #include "tools/spktab-build/ReadingTables.h"
 #include "tools/spktab-build/RuleSource.h"
 
@@ -87,6 +87,14 @@ TEST_F(StoredRules, SurnameRuleReadsTheNameAfterATitleOnly)
     EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
     EXPECT_EQ(reading("曾志明"), "ㄘㄥˊ ㄓˋ ㄇㄧㄥˊ"); // no title before it
     EXPECT_EQ(reading("被告曾經"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄐㄧㄥ"); // the word comes first
+}
+
+TEST_F(StoredRules, AnExclusionOnTheRightRulesTheSurnameOut)
+{
+    build(std::string(kCategories) + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !是]\n");
+    EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
+    // No word 曾是 in these tables: the exclusion alone must rule the surname out.
+    EXPECT_EQ(reading("被告曾是"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄕˋ");
 }
 
 TEST_F(StoredRules, AlwaysRuleAddsAReadingTheDictionaryLacks)

@@ -4,7 +4,7 @@
 #define VELLORA_TESTS_SPEECH_TABLESFIXTURE_H
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/win_s2p.h"
 #include "tools/spktab-build/TableWriter.h"
 
 #include <cstdint>

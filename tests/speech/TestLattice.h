@@ -2,7 +2,7 @@
 // A small candidate lattice for rule tests: a sentence of positions, candidate words
 // with senses, a semantic tree and user environments, with scores the rules change.
 
-#include "speech/s2ppset.h"
+#include "speech/readings/s2ppset.h"
 
 #include <map>
 #include <string>

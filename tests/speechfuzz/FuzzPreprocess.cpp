@@ -1,8 +1,8 @@
 // Random bytes through the sentence preprocessing: every buffer limit must hold and
 // nothing may read or write out of bounds (the sanitizers watch that).
 
-#include "speech/readutl.h"
-#include "speech/s2pwd.h"
+#include "speech/text/readutl.h"
+#include "speech/text/s2pwd.h"
 
 #include <cstdint>
 #include <cstdlib>

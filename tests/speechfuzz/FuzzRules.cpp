@@ -3,8 +3,8 @@
 // out of bounds or into endless expansion.
 
 #include "TestLattice.h"
-#include "speech/gnrule.h"
-#include "speech/s2ppset.h"
+#include "speech/readings/gnrule.h"
+#include "speech/readings/s2ppset.h"
 
 #include <cstdint>
 #include <cstdlib>

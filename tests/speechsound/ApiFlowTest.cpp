@@ -4,7 +4,7 @@
 
 #include "../speech/TablesFixture.h"
 #include "SoundFixture.h"
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,6 +28,13 @@ struct Api
     void (*setPercentOfWavLen)(int);
     void (*setVoiceType)(char);
     void (*breakSpeech)();
+    // Exports the test window does not bind.
+    int (*bcodeOut)(unsigned short);
+    void (*stop)();
+    void (*getPath)(char*);
+    void (*setProunceNumber2)(long);
+    int (*text2pcode14)(char*, int*);
+    int (*text2ph)(char*, char*);
 };
 
 void* g_library = nullptr;
@@ -72,6 +79,12 @@ protected:
         bind(g_api.setPercentOfWavLen, "_TVVOC_setPercentOfWavLen");
         bind(g_api.setVoiceType, "_TVVOC_setVoiceType");
         bind(g_api.breakSpeech, "_TVVOC_break");
+        bind(g_api.bcodeOut, "_TVVOC_bcodeOut");
+        bind(g_api.stop, "_TVVOC_stop");
+        bind(g_api.getPath, "_TVVOC_getPath");
+        bind(g_api.setProunceNumber2, "_TVVOC_setProunceNumber2");
+        bind(g_api.text2pcode14, "_TVVOC_text2pcode14");
+        bind(g_api.text2ph, "_TVVOC_text2ph");
     }
     static void TearDownTestSuite()
     {
@@ -175,20 +188,31 @@ TEST_F(ApiFlowTest, ASentenceIsReadWordByWordAndTheEndIsSeenByPolling)
     EXPECT_EQ(slice(all, 2000, 1200), recording(3));
 }
 
-TEST_F(ApiFlowTest, APauseBetweenChunksIsTimedAndABreakInItEndsSpeechAtOnce)
+TEST_F(ApiFlowTest, ABreakAfterTheFirstChunkEndsSpeechAtOnce)
 {
-    g_api.setParam(200, 50, 0); // the longest pauses: about 2.4 s for a comma
+    // Played in real time, with the longest pauses (about 2.4 s for a comma): the break
+    // comes from the caller's tick once the first chunk has gone out.
+    qputenv("TVSPEECH_WAVEOUT", QByteArray::fromStdString("file:" + wav));
+    g_api.setParam(200, 50, 0);
     char text[] = "\xa6\xe6\xa4\x48\xa1\x41\xbb\xc8\xa6\xe6"; // 行人，銀行
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_EQ(g_api.textOut(text), 0);
-    QTimer::singleShot(600, [] { g_api.breakSpeech(); });
-    ASSERT_TRUE(pollUntilStopped(5000));
-    EXPECT_LT(timer.elapsed(), 1500) << "the break did not end the pause";
-    // Only the first chunk was heard, each syllable followed by the gap of rest 200.
     const std::size_t gap = 35 * 200 / 100 * 176;
+    const std::size_t firstChunk = 1000u + gap + 1200u + gap;
+    ASSERT_EQ(g_api.textOut(text), 0);
+    bool broke = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (broke || spoken().size() < firstChunk)
+            return;
+        g_api.breakSpeech();
+        broke = true;
+        EXPECT_EQ(g_api.isStop(), 1) << "speech goes on after the break";
+    });
+    tick.start(20);
+    ASSERT_TRUE(pollUntilStopped(10000));
+    ASSERT_TRUE(broke);
+    // Only the first chunk was heard, each syllable followed by the gap of rest 200.
     const auto all = spoken();
-    ASSERT_EQ(all.size(), 1000u + gap + 1200u + gap);
+    ASSERT_EQ(all.size(), firstChunk);
     EXPECT_EQ(slice(all, 0, 1000), recording(1));
     EXPECT_EQ(slice(all, 1000 + gap, 1200), recording(3));
 }
@@ -208,8 +232,7 @@ TEST_F(ApiFlowTest, NoSoundDeviceGivesTheDeviceCodeWithoutHanging)
     qputenv("TVSPEECH_WAVEOUT", "none");
     char text[] = "\xa6\xe6\xa4\x48"; // 行人
     EXPECT_EQ(g_api.textOut(text), -30);
-    // The test window's silent fallback: break, then go on without sound.
-    g_api.breakSpeech();
+    // The test window waits for the end before the next sentence: it must come at once.
     EXPECT_EQ(g_api.isStop(), 1);
 }
 
@@ -219,10 +242,68 @@ TEST_F(ApiFlowTest, MissingTablesGiveTheirCodeAndTheNextTextTriesAgain)
     std::filesystem::rename(s2p, s2p + ".away");
     char text[] = "\xa6\xe6\xa4\x48"; // 行人
     EXPECT_EQ(g_api.textOut(text), -40);
+    EXPECT_EQ(g_api.isStop(), 1);
     std::filesystem::rename(s2p + ".away", s2p);
     EXPECT_EQ(g_api.textOut(text), 0);
     ASSERT_TRUE(pollUntilStopped(5000));
     EXPECT_EQ(spoken().size(), 1000u + 1200u + 2992u);
+}
+
+TEST_F(ApiFlowTest, ConvertingWithoutSpeakingGivesCodesAndZhuyin)
+{
+    const std::uint16_t hang = xingReadings()[1];
+    struct Case
+    {
+        const char* text;
+        int count;
+        std::vector<int> codes;
+        const char* zhuyin; // Big5
+    };
+    const Case cases[] = {
+        {"\xbb\xc8\xa6\xe6\xa4\x48",
+         3,
+         {kYinCode, hang, kRenCode}, // 銀行人
+         "\xa3\xb8\xa3\xb4\xa3\xbd \xa3\x7e\xa3\xb5\xa3\xbd \xa3\xa6\xa3\xb4\xa3\xbd "},
+        {"\xa4\x48", 1, {kRenCode}, "\xa3\xa6\xa3\xb4\xa3\xbd "}, // 人
+        {"", -1, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        std::vector<int> codes(128, -5);
+        ASSERT_EQ(g_api.text2pcode14(text.data(), codes.data()), c.count) << c.text;
+        codes.resize(std::size_t(std::max(c.count, 0)));
+        EXPECT_EQ(codes, c.codes) << c.text;
+        std::vector<char> zhuyin(128 * 16, '\x7f');
+        ASSERT_EQ(g_api.text2ph(text.data(), zhuyin.data()), c.count) << c.text;
+        if (c.count > 0) {
+            EXPECT_STREQ(zhuyin.data(), c.zhuyin) << c.text;
+        }
+    }
+    // Without tables there is nothing to convert with.
+    const auto s2p = data + "SPKTAB/S2P.TAB";
+    std::filesystem::rename(s2p, s2p + ".away");
+    char text[] = "\xa4\x48";
+    int codes[128];
+    EXPECT_EQ(g_api.text2pcode14(text, codes), 0);
+    std::filesystem::rename(s2p + ".away", s2p);
+}
+
+TEST_F(ApiFlowTest, OneCharacterByCodeAndThePathInUse)
+{
+    // 人 is A4 48: the low-order byte of the value comes first.
+    ASSERT_EQ(g_api.bcodeOut(0x48A4), 0);
+    ASSERT_TRUE(pollUntilStopped(5000));
+    EXPECT_EQ(spoken(), recording(3));
+
+    char path[260];
+    g_api.getPath(path);
+    EXPECT_EQ(std::string(path), data);
+    // A stop while nothing speaks finds no window and leaves the next text alone.
+    g_api.stop();
+    std::filesystem::remove(wav);
+    ASSERT_EQ(g_api.bcodeOut(0x48A4), 0);
+    ASSERT_TRUE(pollUntilStopped(5000));
+    EXPECT_EQ(spoken(), recording(3));
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "platform/MessageWindow.h"
 
 #include "SoundFixture.h"
+#include "platform/Clock.h"
 #include "platform/WaveOut.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -81,14 +82,15 @@ TEST_F(MessageWindowTest, WaitingForATimerSleepsInsteadOfSpinning)
     std::vector<Seen> seen;
     auto window = recordingWindow(QStringLiteral("Timer"), seen);
     window->setTimer(2, 300);
-    QElapsedTimer wall;
-    wall.start();
-    const std::clock_t cpuBefore = std::clock();
-    while (std::none_of(seen.begin(), seen.end(), [](const Seen& s) { return s.message == Message::Timer; }))
+    // Each wait sleeps until an event arrives: a loop that spun would come round
+    // thousands of times before the timer fires.
+    int rounds = 0;
+    while (
+        std::none_of(seen.begin(), seen.end(), [](const Seen& s) { return s.message == Message::Timer; })) {
         ASSERT_TRUE(platform::waitAndDispatchMessages());
-    const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
-    EXPECT_GE(wall.elapsed(), 250);
-    EXPECT_LT(cpuMs, 0.2 * double(wall.elapsed())) << "the wait used the processor";
+        ++rounds;
+    }
+    EXPECT_LT(rounds, 20) << "the wait did not sleep";
     window->killTimer(2);
     window->destroy();
 }
@@ -158,34 +160,51 @@ TEST_F(WaveOutFileTest, ResetDropsTheBlockWithoutANotice)
     window->destroy();
 }
 
-TEST_F(WaveOutFileTest, TimeBetweenStreamsOfTheSameFileBecomesSilence)
+// Played in real time, the time the device stays closed is heard as silence; rendered
+// offline, no time passes and a pause is written by renderSilence().
+TEST_F(WaveOutFileTest, SilenceBetweenStreamsFollowsTheClockOrTheRenderedPause)
 {
-    std::vector<Seen> seen;
-    auto window = recordingWindow(QStringLiteral("Gap"), seen);
-    const std::vector<char> block(100, char(200));
-    for (int round = 0; round < 2; ++round) {
-        std::unique_ptr<platform::WaveOut> device;
-        ASSERT_EQ(platform::WaveOut::open(device, platform::WaveFormat {}, window), platform::WaveOk);
-        platform::WaveHeader header;
-        header.data = block.data();
-        header.bufferLength = 100;
-        ASSERT_EQ(device->prepareHeader(header), platform::WaveOk);
-        ASSERT_EQ(device->write(header), platform::WaveOk);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(device->close(), platform::WaveOk);
-        if (round == 0) {
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 200)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    platform::FakeClock clock;
+    platform::setClock(&clock);
+    const auto restoreClock = qScopeGuard([] { platform::setClock(nullptr); });
+    struct Case
+    {
+        const char* mode;
+        bool offline;
+        std::size_t silence;
+    };
+    for (const Case& c : {Case {"", false, 2205u}, Case {",fast", true, 1102u}}) {
+        qputenv("TVSPEECH_WAVEOUT", QByteArray("file:") + path.c_str() + c.mode);
+        EXPECT_EQ(platform::waveOutRendersOffline(), c.offline) << c.mode;
+        std::vector<Seen> seen;
+        auto window = recordingWindow(QStringLiteral("Gap"), seen);
+        const std::vector<char> block(100, char(200));
+        for (int round = 0; round < 2; ++round) {
+            std::unique_ptr<platform::WaveOut> device;
+            ASSERT_EQ(platform::WaveOut::open(device, platform::WaveFormat {}, window), platform::WaveOk);
+            platform::WaveHeader header;
+            header.data = block.data();
+            header.bufferLength = 100;
+            ASSERT_EQ(device->prepareHeader(header), platform::WaveOk);
+            ASSERT_EQ(device->write(header), platform::WaveOk);
+            seen.clear();
+            while (seen.empty())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_EQ(device->close(), platform::WaveOk);
+            if (round == 0) {
+                clock.advance(200); // 200 ms closed
+                platform::renderSilence(100); // a pause of 100 ms
+            }
         }
+        const auto samples = soundtest::wavSamples(path);
+        ASSERT_EQ(samples.size(), 200u + c.silence) << c.mode;
+        EXPECT_EQ(samples[99], 200) << c.mode;
+        EXPECT_EQ(samples[100], 128) << c.mode;
+        EXPECT_EQ(samples[99 + c.silence], 128) << c.mode;
+        EXPECT_EQ(samples[100 + c.silence], 200) << c.mode;
+        window->destroy();
+        QFile::remove(QString::fromStdString(path));
     }
-    const auto samples = soundtest::wavSamples(path);
-    ASSERT_GT(samples.size(), 200u + 2000u);
-    EXPECT_LT(samples.size(), 200u + 11025u / 2);
-    EXPECT_EQ(samples[100], 128);
-    EXPECT_EQ(samples.back(), 200);
-    window->destroy();
 }
 
 TEST(WaveOutChoiceTest, NoDeviceAndUnsupportedFormatGiveTheirCodes)

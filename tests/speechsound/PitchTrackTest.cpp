@@ -1,5 +1,7 @@
 #include "tools/spktab-build/PitchTrack.h"
 
+#include "tools/spktab-build/ToneCheck.h"
+
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -150,6 +152,54 @@ TEST(VoiceAudioTest, RumbleAndOffsetAreTakenOutAndTheVoiceKept)
     }
     EXPECT_NEAR(sum / double(sound.samples.size() - settled), 0.0, 0.01);
     EXPECT_NEAR(peak, peakBefore, 0.08);
+}
+
+} // namespace
+
+namespace {
+
+// A track of 30 voiced frames moving linearly from `from` to `to` semitones around 200 Hz,
+// with unvoiced frames at both ends.
+std::vector<double> glide(double from, double to)
+{
+    std::vector<double> track(4, 0.0);
+    for (int f = 0; f < 30; ++f)
+        track.push_back(200.0 * std::pow(2.0, (from + (to - from) * f / 29.0) / 12.0));
+    track.insert(track.end(), 4, 0.0);
+    return track;
+}
+
+TEST(ToneCheckTest, EachToneNeedsItsShapeAndItsRegister)
+{
+    struct Case
+    {
+        int tone; // 0 first … 3 fourth
+        double from, to; // semitones against the voice's median
+        const char* fault; // "" when it matches
+    };
+    const Case cases[] = {
+        {0, 2.0, 2.5, ""},
+        {0, -2.0, -1.5, "low"}, // level, but in the register of a third tone
+        {0, 3.0, -1.0, "not level"},
+        {1, -1.0, 3.0, ""},
+        {1, 0.0, 1.7, "rises too little"},
+        {2, -1.0, -4.0, ""},
+        {2, 0.0, -1.0, "not low"},
+        {3, 3.0, -2.0, ""},
+        {3, -1.0, -5.0, "starts low"}, // falls, from below the median: heard as a third tone
+        {3, 3.0, 2.0, "falls too little"},
+    };
+    for (const Case& c : cases) {
+        const auto contour = spktab::toneContour(glide(c.from, c.to), 200.0);
+        ASSERT_TRUE(contour) << c.tone << " " << c.from;
+        EXPECT_EQ(spktab::toneFault(c.tone, *contour), c.fault) << c.tone << " " << c.from << " " << c.to;
+        EXPECT_EQ(spktab::toneMatches(c.tone, *contour), std::string(c.fault).empty());
+    }
+    // Too few voiced frames, or no median, give no contour.
+    EXPECT_FALSE(spktab::toneContour(std::vector<double>(5, 200.0), 200.0));
+    EXPECT_FALSE(spktab::toneContour(glide(0, 1), 0.0));
+    // The voice's median is taken over every voiced frame of every track.
+    EXPECT_DOUBLE_EQ(spktab::voiceMedianHz({{0, 100, 100}, {300, 0}}), 100.0);
 }
 
 } // namespace

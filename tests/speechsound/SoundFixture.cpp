@@ -1,6 +1,6 @@
 #include "SoundFixture.h"
 
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -106,9 +106,20 @@ std::vector<std::uint8_t> unitBytes(std::uint16_t code, const char* custom, int 
     return unit;
 }
 
-void installNotationPipeline()
+void installNotationPipeline(int tablesLoad)
 {
     speech::SpeechPipeline pipeline;
+    pipeline.cutText = [](std::string_view text, const std::function<int(std::string&)>& playChunk) {
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t end = std::min(text.find(';', from), text.size());
+            std::string chunk(text.substr(from, end - from));
+            if (playChunk(chunk) != 0)
+                return;
+            from = end + 1;
+        }
+    };
+    pipeline.loadTables = [tablesLoad](const std::string&, const std::string&) { return tablesLoad; };
     pipeline.convertChunk = [](std::string& chunk, std::uint8_t* units, int max, long) {
         int count = 0;
         for (char ch : chunk) {

@@ -4,7 +4,7 @@
 //
 // Notation, one character per unit: 'a' … 'e' syllables that have recordings, 'q' a
 // syllable without one, ',' a pause unit of 400 ms (as "，" gets), 'x' the custom sound
-// "xding"; anything else yields no unit.
+// "xding", ';' ends a chunk; anything else yields no unit.
 
 #include <QTemporaryDir>
 #include <cstdint>
@@ -35,8 +35,9 @@ void writeVoiceFiles(const std::string& dataDir);
 std::vector<std::uint8_t> unitBytes(std::uint16_t code, const char* custom = "", int pauseTenths = 0,
                                     int cut = 0);
 
-// Installs the notation converter as the engine's text path (whole text as one chunk).
-void installNotationPipeline();
+// Installs the notation converter as the engine's text path (chunks end at ';').
+// `tablesLoad` is what loading the reading tables returns (non-zero: they are damaged).
+void installNotationPipeline(int tablesLoad = 0);
 
 // The samples of a WAV file written by the file backend (empty when missing).
 std::vector<std::uint8_t> wavSamples(const std::string& path, int* sampleRate = nullptr);

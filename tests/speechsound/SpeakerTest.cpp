@@ -1,12 +1,13 @@
 #include "SoundFixture.h"
+#include "platform/MessageWindow.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "speech/winmain.h"
+#include "speech/sound/EngineSettings.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -122,57 +123,45 @@ TEST_F(SpeakerTest, FortySyllablesPlayAsBlocksOfThirtyAndTen)
     EXPECT_EQ(spoken(), expected);
 }
 
-TEST_F(SpeakerTest, APauseWithoutEchoIsTimedAndHeardAsSilence)
+TEST_F(SpeakerTest, APauseWithoutEchoIsHeardAsSilenceOfItsLength)
 {
-    QElapsedTimer timer;
-    timer.start();
+    // Rendering into a file writes the pause at once: 400 ms with the default rest and
+    // rate is a timer of (400 × 80 / 80) × 2 + 60 = 860 ms, 9481 samples at 11025 Hz.
     ASSERT_EQ(speech::textOut("a,b"), 0);
     ASSERT_TRUE(soundtest::waitForStop(5000));
-    // 400 ms pause with the default rest and rate: (400 × 80 / 80) × 2 + 60 = 860 ms.
-    EXPECT_GE(timer.elapsed(), 850);
-    const Samples all = spoken();
-    ASSERT_GT(all.size(), 2100u);
-    const std::size_t silence = all.size() - 1000 - 1100;
-    // The pause timer may fire late on a busy machine, never early.
-    EXPECT_GE(double(silence), 0.84 * 11025);
-    EXPECT_LE(double(silence), 1.4 * 11025);
-    EXPECT_EQ(Samples(all.begin(), all.begin() + 1000), syllable('a'));
-    EXPECT_EQ(Samples(all.end() - 1100, all.end()), syllable('b'));
+    EXPECT_EQ(spoken(), concat({syllable('a'), run(128, 9481), syllable('b')}));
 }
 
 TEST_F(SpeakerTest, WithEchoAPauseBecomesSilenceInsideTheBlock)
 {
     speech::engine().nEcho = 3;
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_EQ(speech::textOut(",a"), 0);
     ASSERT_TRUE(soundtest::waitForStop(5000));
-    EXPECT_LT(timer.elapsed(), 800);
+    // 3 × 90 samples in the block, and no timed pause after them.
     EXPECT_EQ(spoken().size(), 270u + 1000u);
 }
 
-TEST_F(SpeakerTest, BreakDuringAPauseEndsSpeechAtOnceWithoutBurningTime)
+TEST_F(SpeakerTest, BreakDuringAPauseEndsSpeechAtOnce)
 {
-    speech::engine().nRest = 200; // pause of (400 × 230 / 80) × 2 + 60 = 2360 ms
-    QElapsedTimer timer;
-    timer.start();
+    useWaveOut("file:" + wavPath); // played in real time, so the pause is waited for
+    speech::engine().nRest = 200; // a pause of (400 × 230 / 80) × 2 + 60 = 2360 ms
     ASSERT_EQ(speech::textOut("a,b"), 0);
     // The caller's own timer runs inside the engine's pause loop, as the test window's does.
-    std::clock_t cpuAtPause = 0;
-    qint64 wallAtPause = 0;
-    QTimer::singleShot(200, [&] {
-        cpuAtPause = std::clock();
-        wallAtPause = timer.elapsed();
-    });
-    QTimer::singleShot(700, [&] {
-        EXPECT_TRUE(speech::engine().delayTm) << "the pause should be running";
-        const double cpuMs = double(std::clock() - cpuAtPause) * 1000.0 / CLOCKS_PER_SEC;
-        EXPECT_LT(cpuMs, 0.2 * double(timer.elapsed() - wallAtPause)) << "the pause used the processor";
+    bool broke = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!speech::engine().delayTm)
+            return;
+        watch.stop();
         speech::breakSpeech();
+        broke = true;
+        EXPECT_EQ(speech::isStop(), 1);
+        EXPECT_FALSE(speech::engine().delayTm);
+        EXPECT_FALSE(speech::hasSpeakingWindow());
     });
-    ASSERT_TRUE(soundtest::waitForStop(5000));
-    EXPECT_LT(timer.elapsed(), 1500);
-    EXPECT_FALSE(speech::engine().delayTm);
+    watch.start(5);
+    ASSERT_TRUE(soundtest::waitForStop(10000));
+    EXPECT_TRUE(broke) << "the pause was never seen running";
     EXPECT_EQ(spoken(), syllable('a'));
 }
 
@@ -197,16 +186,87 @@ TEST_F(SpeakerTest, ATextQueuedWhileABlockPlaysFollowsItOnTheSameStream)
     EXPECT_EQ(spoken(), concat({syllable('a'), gap, syllable('b'), gap, syllable('c')}));
 }
 
-TEST_F(SpeakerTest, NoSoundDeviceGivesTheDeviceCodeAndBreakClearsIt)
+// The test window waits for the end of speech before the next sentence: a text that
+// fails must report stopped at once, and the next text must try again.
+TEST_F(SpeakerTest, AFailedTextReportsStoppedAndTheNextTextTriesAgain)
 {
-    useWaveOut("none");
-    EXPECT_EQ(speech::textOut("abc"), speech::ErrDeviceId);
-    speech::showLastError(speech::ErrDeviceId);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], speech::getAppTxt(207, 2));
-    speech::breakSpeech();
-    EXPECT_EQ(speech::isStop(), 1);
-    EXPECT_FALSE(speech::hasSpeakingWindow());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> breakIt;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"no sound device", [] { useWaveOut("none"); }, speech::ErrDeviceId},
+        {"damaged reading tables", [] { soundtest::installNotationPipeline(1); }, speech::ErrTables},
+    };
+    for (const Case& c : cases) {
+        c.breakIt();
+        EXPECT_EQ(speech::textOut("abc"), c.code) << c.what;
+        EXPECT_EQ(speech::isStop(), 1) << c.what;
+        speech::showLastError(c.code);
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_EQ(messages[0], speech::getAppTxt(speech::messageForError(c.code), 2)) << c.what;
+        messages.clear();
+
+        useWaveOut("file:" + wavPath + ",fast");
+        soundtest::installNotationPipeline();
+        std::filesystem::remove(wavPath);
+        ASSERT_EQ(speech::textOut("a"), 0) << c.what;
+        ASSERT_TRUE(soundtest::waitForStop(5000)) << c.what;
+        EXPECT_EQ(spoken(), syllable('a')) << c.what;
+    }
+}
+
+TEST_F(SpeakerTest, AChunkThatQueuesNothingLeavesTheRestOfTheTextToBeSpoken)
+{
+    ASSERT_EQ(speech::textOut("q;-;ab"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), concat({syllable('a'), gap, syllable('b'), gap}));
+}
+
+TEST_F(SpeakerTest, AWindowClosedDuringAPauseLeavesNoPauseForTheNextText)
+{
+    useWaveOut("file:" + wavPath); // played in real time, so the pause is waited for
+    speech::engine().nRest = 200; // a pause of seconds: the window is closed inside it
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (speech::engine().delayTm) {
+            watch.stop();
+            speech::deliverToSpeaker(platform::Message::Close, 0, 0);
+        }
+    });
+    watch.start(5);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    ASSERT_FALSE(speech::engine().delayTm) << "the next pause would wait for ever";
+    EXPECT_EQ(spoken(), syllable('a'));
+
+    std::filesystem::remove(wavPath);
+    useWaveOut("file:" + wavPath + ",fast");
+    speech::setParam(0, 50, 0); // the next window pauses (400 × 30 / 80) × 2 + 60 = 360 ms
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), concat({syllable('a'), run(128, 3969), syllable('b')}));
+}
+
+TEST_F(SpeakerTest, AnUtteranceReadsItsSettingsOnce)
+{
+    int reads = 0;
+    speech::setEngineSettingsReader([&reads] {
+        ++reads;
+        return speech::readEngineSettings();
+    });
+    speech::setParam(0, 50, 0);
+    // Two chunks, a pause, and a text appended while the first plays.
+    ASSERT_EQ(speech::textOut("a,b;c"), 0);
+    ASSERT_EQ(speech::textOut("d"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(speech::textOut("a"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(reads, 2) << "a new utterance reads them again";
+    speech::setEngineSettingsReader(nullptr);
 }
 
 TEST_F(SpeakerTest, MissingOrDamagedVoiceFilesGiveTheirCodes)
@@ -284,8 +344,16 @@ TEST_F(SpeakerTest, SetUpCallsClampTheirValues)
         speech::setVolume(c.in);
         EXPECT_EQ(speech::engine().volume, c.volume) << c.in;
     }
-    speech::setPercentOfWavLen(75);
-    EXPECT_DOUBLE_EQ(speech::engine().percentOfWavLen, 0.75);
+    for (const auto& [percent, fraction] : {std::pair {75, 0.75}, {-50, 0.0}, {150, 1.0}}) {
+        speech::setPercentOfWavLen(percent);
+        EXPECT_DOUBLE_EQ(speech::engine().percentOfWavLen, fraction) << percent;
+    }
+    // A length below nothing plays nothing (it used to run the block past its buffer).
+    std::filesystem::remove(wavPath);
+    speech::setPercentOfWavLen(-50);
+    ASSERT_EQ(speech::textOut("ab"), 0);
+    ASSERT_TRUE(soundtest::waitForStop(5000));
+    EXPECT_EQ(spoken(), concat({gap, gap}));
     speech::setPath("/data/");
     char buffer[260];
     speech::getPath(buffer);
@@ -293,6 +361,111 @@ TEST_F(SpeakerTest, SetUpCallsClampTheirValues)
     speech::setPath("/data");
     speech::getPath(buffer);
     EXPECT_STREQ(buffer, "/data/");
+}
+
+// The settings an utterance reads, from the registry store and WIN.INI.
+TEST_F(SpeakerTest, EngineSettingsComeFromTheStoreWithTheirFallbacks)
+{
+    const QString tts = QStringLiteral("Software\\Morvane\\TTS");
+    const QString tovin = QStringLiteral("Software\\Morvane\\IME\\Tovin32");
+    auto put = [](platform::Hive hive, const QString& path, const char* name, const QString& text) {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::RegistryKey::create(hive, path, key), platform::RegStatus::Ok);
+        ASSERT_EQ(key.setString(QString::fromLatin1(name), text), platform::RegStatus::Ok);
+    };
+    using Snapshot = speech::EngineSettingsSnapshot;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> store;
+        std::function<void(const Snapshot&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", [] {},
+         [](const Snapshot& s) {
+             EXPECT_FALSE(s.maxWidx);
+             EXPECT_FALSE(s.codePage);
+             EXPECT_EQ(s.directory32, "");
+         }},
+        {"numbers as atoi reads them",
+         [&] {
+             put(platform::Hive::CurrentUser, tts, "MAXWIDX", QStringLiteral(" 500x"));
+             put(platform::Hive::CurrentUser, tovin, "DCodePg", QStringLiteral("1"));
+             put(platform::Hive::CurrentUser, tts, "nRest", QStringLiteral("-7"));
+         },
+         [](const Snapshot& s) {
+             EXPECT_EQ(s.maxWidx, 500);
+             EXPECT_EQ(s.codePage, 1);
+             EXPECT_EQ(s.nRest, -7);
+         }},
+        {"empty and over-long values count as missing",
+         [&] {
+             put(platform::Hive::CurrentUser, tts, "MAXWIDX", QString());
+             put(platform::Hive::CurrentUser, tovin, "DCodePg", QString(41, QLatin1Char('1')));
+         },
+         [](const Snapshot& s) {
+             EXPECT_FALSE(s.maxWidx);
+             EXPECT_FALSE(s.codePage);
+         }},
+        {"Directory32 from WIN.INI when the machine key has none",
+         [] {
+             ASSERT_TRUE(
+                 platform::writeProfileString(platform::winIniPath(), "TOVIN", "Directory32", "/ini/dir"));
+         },
+         [](const Snapshot& s) { EXPECT_EQ(s.directory32, "/ini/dir"); }},
+        {"Directory32 of the machine key first",
+         [&] { put(platform::Hive::LocalMachine, tovin, "Directory32", QStringLiteral("/hklm/dir")); },
+         [](const Snapshot& s) { EXPECT_EQ(s.directory32, "/hklm/dir"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.store();
+        c.check(speech::readEngineSettings());
+    }
+    // What the engine makes of them: the queue size, and the data directory without a path.
+    speech::resetEngineForTests();
+    EXPECT_EQ(speech::getExePath(), "/hklm/dir/");
+}
+
+TEST_F(SpeakerTest, StopEndsARunningPauseAndSpeechGoesOn)
+{
+    useWaveOut("file:" + wavPath); // played in real time, so the pause is waited for
+    speech::engine().nRest = 200;
+    ASSERT_EQ(speech::textOut("a,b"), 0);
+    bool stopped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!speech::engine().delayTm)
+            return;
+        watch.stop();
+        speech::stop();
+        stopped = true;
+        EXPECT_FALSE(speech::engine().delayTm) << "the pause goes on";
+        EXPECT_EQ(speech::isStop(), 0) << "speech must go on";
+    });
+    watch.start(5);
+    ASSERT_TRUE(soundtest::waitForStop(10000));
+    ASSERT_TRUE(stopped);
+    const Samples all = spoken();
+    ASSERT_GT(all.size(), 2100u);
+    EXPECT_EQ(Samples(all.begin(), all.begin() + 1000), syllable('a'));
+    EXPECT_EQ(Samples(all.end() - 1100, all.end()), syllable('b'));
+}
+
+TEST_F(SpeakerTest, TheNumeralModeReachesTheConversion)
+{
+    std::vector<long> seen;
+    speech::SpeechPipeline pipeline = speech::speechPipeline();
+    pipeline.convertChunk = [&seen](std::string&, std::uint8_t*, int, long voiceOfNum2) {
+        seen.push_back(voiceOfNum2);
+        return 0;
+    };
+    speech::setSpeechPipeline(pipeline);
+    for (long mode : {2L, 1L}) {
+        speech::setProunceNumber2(mode);
+        ASSERT_EQ(speech::textOut("a"), 0);
+    }
+    EXPECT_EQ(seen, (std::vector<long> {2, 1}));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "tools/spktab-build/VoiceBuilder.h"
 
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "../speech/TablesFixture.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
@@ -191,6 +194,54 @@ TEST(VoiceBuilderTest, ASyllableWithoutAnySourceIsReportedAndTheBuildFails)
     ASSERT_EQ(report.missing.size(), 2u); // both voices
     EXPECT_NE(report.missing[0].find("ㄅㄚ"), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("SPKTAB/OKMAIN.NDX"))));
+}
+
+// A reading the tables hold must get a sound even when no list of syllables names it.
+TEST(VoiceBuilderTest, EverySyllableTheTablesCanReadIsRequired)
+{
+    QTemporaryDir dir;
+    const std::string spktab = dir.filePath(QStringLiteral("tables/SPKTAB")).toStdString();
+    std::filesystem::create_directories(spktab);
+    const auto tables = tablesfixture::tableBytes();
+    const std::pair<const char*, const std::vector<std::uint8_t>*> files[] = {{"S2P.TAB", &tables.s2p},
+                                                                              {"B2P.TAB", &tables.b2p},
+                                                                              {"CAMN.TAB", &tables.camn},
+                                                                              {"ENV.TAB", &tables.env}};
+    for (const auto& [name, bytes] : files) {
+        std::ofstream out(spktab + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    std::string error;
+    const auto readable = spktab::syllablesOfTables(spktab, &error);
+    EXPECT_TRUE(readable.contains(tablesfixture::kRenCode)) << error;
+    EXPECT_TRUE(readable.contains(tablesfixture::xingReadings()[4])) << "the fifth reading of 行";
+
+    QDir(dir.path()).mkpath(QStringLiteral("rec/ㄅㄚ"));
+    spktab::VoiceBuildOptions options;
+    options.recordings = dir.filePath(QStringLiteral("rec")).toStdString();
+    QFile bogus(dir.filePath(QStringLiteral("rec/ㄅㄚ/3.ogg")));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not an ogg file");
+    bogus.close();
+    options.chewingTree = "/nonexistent";
+    options.licenceFiles.clear();
+    options.espeak.clear();
+    options.tablesDir = spktab;
+    options.outDir = dir.filePath(QStringLiteral("SPKTAB")).toStdString();
+    spktab::VoiceBuildReport report;
+    EXPECT_FALSE(spktab::buildVoices(options, report));
+    EXPECT_EQ(report.required, int(readable.size()) + 1);
+    const std::string ren = spktab::zhuyinOf(tablesfixture::kRenCode);
+    for (const char* voice : {"m ", "w "})
+        EXPECT_TRUE(std::any_of(report.missing.begin(), report.missing.end(),
+                                [&](const std::string& m) { return m.starts_with(voice + ren); }))
+            << voice << ren;
+
+    // Tables that cannot be loaded stop the build instead of leaving their syllables out.
+    options.tablesDir = dir.filePath(QStringLiteral("nowhere")).toStdString();
+    spktab::VoiceBuildReport unreadable;
+    EXPECT_FALSE(spktab::buildVoices(options, unreadable));
+    EXPECT_FALSE(unreadable.errors.empty());
 }
 
 } // namespace

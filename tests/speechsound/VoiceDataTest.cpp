@@ -1,6 +1,7 @@
 #include "SoundFixture.h"
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "platform/WaveOut.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 
 #include <QTemporaryDir>
 #include <cstring>
@@ -128,28 +129,72 @@ TEST(BlockTimingTest, PausesAndRates)
     EXPECT_EQ(speech::sampleRate(100), 18325);
 }
 
-TEST(MessageTableTest, ErrorCodesShowTheirMessagesAndOthersNothing)
+TEST(MessageTableTest, EveryErrorCodeShowsItsMessageAndOthersNothing)
 {
     std::vector<std::pair<QString, QString>> shown;
     speech::setMessageBoxSink(
         [&](const QString& text, const QString& title) { shown.emplace_back(text, title); });
-    speech::engine().codePg = 2;
-    speech::showLastError(-20);
-    speech::showLastError(-30);
-    for (int silent : {0, -43, -44, -12, 5})
-        speech::showLastError(silent);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].first, QStringLiteral("無法開啟語音索引檔"));
-    EXPECT_EQ(shown[0].second, QStringLiteral("Tovin聲音模組"));
-    EXPECT_EQ(shown[1].first, QStringLiteral("不合法的指定設備資源 ID 值"));
-
-    speech::engine().codePg = 1;
-    speech::showLastError(-30);
-    EXPECT_EQ(shown.back().first, QStringLiteral("您的音效卡未安裝或安裝不完全"));
+    struct Case
+    {
+        int code;
+        int codePage;
+        const char* text; // nullptr: nothing is shown
+    };
+    const Case cases[] = {
+        {-10, 2, "無法建立主控程式！"},
+        {-11, 2, "記憶體不足"},
+        {-20, 2, "無法開啟語音索引檔"},
+        {-21, 2, "無法配置語音索引記憶體"},
+        {-22, 2, "讀取語音索引記錄失敗"},
+        {-23, 2, "無法開啟語音資料檔"},
+        {-24, 2, "無法配置語音資料記憶體"},
+        {-25, 2, "讀取語音資料記錄失敗"},
+        {-30, 2, "不合法的指定設備資源 ID 值"},
+        {-30, 1, "您的音效卡未安裝或安裝不完全"},
+        {-31, 1, "指定的設備資源正在使用中"},
+        {-32, 2, "無法鎖定記憶體"},
+        {-33, 2, "無法開啟不明之設備資源"},
+        {-34, 2, "無法開啟語音設備資源"},
+        {-40, 2, "Tovin語音模組啟動失敗"},
+        {-41, 2, "來源檔案開啟失敗"},
+        {-43, 2, nullptr},
+        {-44, 2, nullptr},
+        {0, 2, nullptr},
+        {-12, 1, nullptr},
+        {5, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        speech::engine().codePg = c.codePage;
+        speech::showLastError(c.code);
+        if (!c.text) {
+            EXPECT_TRUE(shown.empty()) << c.code;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << c.code;
+        EXPECT_EQ(shown[0].first, QString::fromUtf8(c.text)) << c.code;
+        EXPECT_EQ(shown[0].second, QStringLiteral("Tovin聲音模組")) << c.code;
+    }
     EXPECT_EQ(speech::getAppTxt(214, 1), QStringLiteral("目的檔案建立失敗"));
     EXPECT_TRUE(speech::getAppTxt(999, 2).isEmpty());
     speech::engine().codePg = 2;
     speech::setMessageBoxSink(nullptr);
+}
+
+TEST(DeviceErrorTest, EveryDeviceResultHasItsErrorCode)
+{
+    const std::pair<unsigned, int> cases[] = {
+        {platform::WaveBadDeviceId, speech::ErrDeviceId},
+        {platform::WaveAllocated, speech::ErrDeviceAllocated},
+        {platform::WaveNoMemory, speech::ErrDeviceMemory},
+        {platform::WaveBadFormat, speech::ErrDeviceFormat},
+        {platform::WaveError, speech::ErrDeviceOther},
+        {platform::WaveInvalidHandle, speech::ErrDeviceOther},
+        {platform::WaveStillPlaying, speech::ErrDeviceOther},
+        {platform::WaveOk, speech::ErrNone},
+    };
+    for (const auto& [result, code] : cases)
+        EXPECT_EQ(speech::deviceError(result), code) << result;
 }
 
 TEST(QueueLayoutTest, ArraysSitAtTheirOffsetsInOneBlock)

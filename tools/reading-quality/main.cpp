@@ -1,9 +1,9 @@
 // reading-quality: measures the speech engine's readings against a reading set.
 #include "platform/Cp950.h"
-#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
-#include "speech/textReading.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/ConsolePrompter.h"
+#include "speech/readings/textReading.h"
+#include "speech/readings/win_s2p.h"
 #include "tools/reading-quality/ReadingQuality.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // spktab-build lookup: the readings the engine finds in built tables, for checking them.
 #include "platform/Cp950.h"
-#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/ConsolePrompter.h"
+#include "speech/readings/win_s2p.h"
 #include "tools/spktab-build/Commands.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "tools/spktab-build/RuleSource.h"
 
 #include "platform/Cp950.h"
-#include "speech/RuleCompiler.h"
 #include "speech/pcodex/pcodex.h"
+#include "speech/readings/RuleCompiler.h"
 
 #include <fstream>
 #include <sstream>

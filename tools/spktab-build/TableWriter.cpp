@@ -1,7 +1,7 @@
 #include "tools/spktab-build/TableWriter.h"
 
 #include "speech/pcodex/pcodex.h"
-#include "speech/s2pbase.h"
+#include "speech/readings/s2pbase.h"
 
 #include <algorithm>
 #include <filesystem>

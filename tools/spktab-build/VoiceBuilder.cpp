@@ -1,6 +1,7 @@
 #include "tools/spktab-build/VoiceBuilder.h"
 
-#include "speech/winmain.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
@@ -410,6 +411,17 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         const auto listed = syllablesOfList(options.syllableList);
         required.insert(listed.begin(), listed.end());
     }
+    if (!options.tablesDir.empty()) {
+        // Whatever the built tables can read must have a sound, however it got in.
+        std::string error;
+        const auto readable = syllablesOfTables(options.tablesDir, &error);
+        if (readable.empty()) {
+            report.errors.push_back(error.empty() ? "no readings in the tables of " + options.tablesDir
+                                                  : error);
+            return false;
+        }
+        required.insert(readable.begin(), readable.end());
+    }
     required = withToneSandhi(required);
     report.required = int(required.size());
 
@@ -475,7 +487,19 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         report.errors.push_back(error);
         return false;
     }
-    return true;
+    // Read back what was written: every required syllable has a sound in both voices.
+    speech::VoiceIndex index;
+    if (index.load(options.outDir + "/OKMAIN.NDX") != speech::VoiceIndex::LoadResult::Ok) {
+        report.errors.push_back("the written " + options.outDir + "/OKMAIN.NDX cannot be read back");
+        return false;
+    }
+    for (const char voice : {'m', 'w'})
+        for (std::uint16_t code : codes)
+            if (index.find(std::string(1, voice) + speech::getVoiceName(code))
+                == speech::VoiceIndex::NotFound)
+                report.missing.push_back(std::string(1, voice) + " " + zhuyinOf(code)
+                                         + " (no sound in the index)");
+    return report.missing.empty();
 }
 
 } // namespace spktab

@@ -16,6 +16,7 @@ struct VoiceBuildOptions
     std::string femaleFile = "5.ogg";
     std::string chewingTree = "/usr/share/libchewing/index_tree.dat";
     std::string syllableList; // extra syllables, one a line (optional)
+    std::string tablesDir; // SPKTAB folder of the built reading tables: all their syllables (optional)
     std::string espeak = "espeak-ng"; // empty: no synthesis
     std::string outDir; // SPKTAB folder to write
     std::vector<std::string> licenceFiles

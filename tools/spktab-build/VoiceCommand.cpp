@@ -19,6 +19,8 @@ void printVoicesHelp()
                 "      --chewing FILE     phone index of the syllables to cover\n"
                 "                         (default /usr/share/libchewing/index_tree.dat)\n"
                 "      --syllables FILE   more syllables to cover, zhuyin with tone digit, one a line\n"
+                "      --tables DIR       the built reading tables (SPKTAB folder): every syllable they\n"
+                "                         can read must get a sound, or the build fails\n"
                 "      --espeak PROGRAM   synthesiser for syllables without recordings (default espeak-ng;\n"
                 "                         \"\" for none)\n"
                 "      --jobs N           worker threads (default 2)\n");
@@ -44,6 +46,8 @@ int runVoicesCommand(int argc, char** argv)
             options.chewingTree = value();
         else if (arg == "--syllables")
             options.syllableList = value();
+        else if (arg == "--tables")
+            options.tablesDir = value();
         else if (arg == "--espeak")
             options.espeak = value();
         else if (arg == "--jobs")

@@ -2,6 +2,8 @@
 
 #include "platform/Cp950.h"
 #include "speech/pcodex/pcodex.h"
+#include "speech/readings/ConsolePrompter.h"
+#include "speech/readings/win_s2p.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +102,35 @@ std::set<std::uint16_t> syllablesOfList(const std::string& path)
         if (const std::uint16_t code = syllableOfFolderName(line))
             syllables.insert(code);
     }
+    return syllables;
+}
+
+std::set<std::uint16_t> syllablesOfTables(const std::string& spktabDir, std::string* error)
+{
+    speech::ConsolePrompter prompter;
+    speech::WNDbase4s2p tables;
+    tables.setPrompter(&prompter);
+    std::string dir = spktabDir;
+    // s2pFilesIn takes the folder that holds SPKTAB/.
+    const std::string suffix = "/SPKTAB";
+    while (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    if (dir.size() >= suffix.size() && dir.compare(dir.size() - suffix.size(), suffix.size(), suffix) == 0)
+        dir.erase(dir.size() - suffix.size());
+    if (const int rc = tables.loadTable(speech::s2pFilesIn(dir.empty() ? std::string(".") : dir))) {
+        if (error)
+            *error = "the reading tables of " + spktabDir + " cannot be loaded (" + std::to_string(rc) + ")";
+        return {};
+    }
+    std::set<std::uint16_t> syllables;
+    std::uint16_t codes[64];
+    for (int k = 0; k < tables.b5Total(); ++k) {
+        const int n = tables.getBlockPhon(k, codes, 64);
+        for (int i = 0; i < n; ++i)
+            if (codes[i] != 0)
+                syllables.insert(codes[i]);
+    }
+    tables.unloadTable();
     return syllables;
 }
 

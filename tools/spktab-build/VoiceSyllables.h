@@ -27,6 +27,11 @@ scanRecordings(const std::string& folder, const std::string& maleFile, const std
 // cannot be read.
 std::set<std::uint16_t> syllablesOfChewingTree(const std::string& path);
 
+// Every syllable the reading tables in spktabDir (S2P.TAB, B2P.TAB, CAMN.TAB, ENV.TAB)
+// can give: all readings of every character (a word's readings are readings of its
+// characters). Empty, with the reason in *error, when the tables cannot be loaded.
+std::set<std::uint16_t> syllablesOfTables(const std::string& spktabDir, std::string* error);
+
 // Syllables listed in a text file, one zhuyin syllable with its tone suffix a line.
 std::set<std::uint16_t> syllablesOfList(const std::string& path);
 

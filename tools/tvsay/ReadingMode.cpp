@@ -1,10 +1,10 @@
 #include "tools/tvsay/ReadingMode.h"
 
 #include "platform/Cp950.h"
-#include "speech/ConsolePrompter.h"
 #include "speech/pcodex/pcodex.h"
-#include "speech/textReading.h"
-#include "speech/win_s2p.h"
+#include "speech/readings/ConsolePrompter.h"
+#include "speech/readings/textReading.h"
+#include "speech/readings/win_s2p.h"
 
 #include <QCoreApplication>
 #include <QString>

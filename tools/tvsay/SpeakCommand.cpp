@@ -1,7 +1,7 @@
 #include "tools/tvsay/SpeakCommand.h"
 
 #include "platform/Cp950.h"
-#include "speech/winmain.h"
+#include "speech/sound/winmain.h"
 
 #include <QCoreApplication>
 #include <QDir>

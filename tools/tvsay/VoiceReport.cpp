@@ -1,9 +1,10 @@
 #include "tools/tvsay/VoiceReport.h"
 
 #include "platform/Cp950.h"
-#include "speech/VoiceIndex.h"
-#include "speech/winmain.h"
+#include "speech/sound/VoiceIndex.h"
+#include "speech/sound/winmain.h"
 #include "tools/spktab-build/PitchTrack.h"
+#include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 #include "tools/tvsay/SpeakCommand.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace tvsay {
@@ -111,6 +113,65 @@ std::string describeTrack(std::uint16_t code, std::optional<double> change, cons
     return line;
 }
 
+// Writes 8-bit mono samples at the voices' rate as a WAV file.
+bool writeWav(const std::string& path, const std::vector<std::uint8_t>& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto put32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = std::uint32_t(samples.size());
+    out.write("RIFF", 4);
+    put32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(spktab::VoiceRate);
+    put32(spktab::VoiceRate);
+    put16(1);
+    put16(8);
+    out.write("data", 4);
+    put32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size()));
+    return bool(out);
+}
+
+// The tone check of one voice with one tracker: per tone, how many syllables keep the
+// shape and register of their tone, and which do not.
+struct ToneTally
+{
+    int total[4] = {};
+    int matching[4] = {};
+    std::vector<std::string> faults;
+};
+
+ToneTally tallyTones(const std::vector<std::uint16_t>& codes, const std::vector<std::vector<double>>& tracks)
+{
+    ToneTally tally;
+    const double median = spktab::voiceMedianHz(tracks);
+    for (std::size_t i = 0; i < codes.size() && i < tracks.size(); ++i) {
+        const int tone = codes[i] & 7;
+        if (tone > 3)
+            continue;
+        ++tally.total[tone];
+        const auto contour = spktab::toneContour(tracks[i], median);
+        const std::string fault = contour ? spktab::toneFault(tone, *contour) : "unmeasured";
+        if (fault.empty()) {
+            ++tally.matching[tone];
+            continue;
+        }
+        char line[160];
+        if (contour)
+            std::snprintf(line, sizeof line, "%s %s: %+.1f %+.1f %+.1f %+.1f %+.1f st",
+                          spktab::zhuyinOf(codes[i]).c_str(), fault.c_str(), contour->fifths[0],
+                          contour->fifths[1], contour->fifths[2], contour->fifths[3], contour->fifths[4]);
+        else
+            std::snprintf(line, sizeof line, "%s unmeasured", spktab::zhuyinOf(codes[i]).c_str());
+        tally.faults.emplace_back(line);
+    }
+    return tally;
+}
+
 // Length of an 8-bit mono WAV file from its header's rate and its data size.
 double wavSeconds(const std::string& path)
 {
@@ -130,9 +191,10 @@ double wavSeconds(const std::string& path)
 void printVoiceReportHelp()
 {
     std::printf(
-        "  voice-report [--data DIR] [--no-render] [--list-shapes]\n"
+        "  voice-report [--data DIR] [--no-render] [--list-shapes] [--no-praat]\n"
         "                          measure the voices of DIR/SPKTAB (default: the program's folder):\n"
         "                          coverage, loudness, clipping, silence at the ends, tone shapes,\n"
+        "                          each tone's shape and register by the own tracker and by Praat,\n"
         "                          and the speaking rate of ten sentences at levels 1, 5, 8, 10, 15;\n"
         "                          --list-shapes lists each tone off its shape with its pitch track\n");
 }
@@ -142,6 +204,7 @@ int runVoiceReportCommand(int argc, char** argv)
     std::string dataDir = QCoreApplication::applicationDirPath().toStdString();
     bool render = true;
     bool listShapes = false;
+    bool usePraat = true;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc)
@@ -150,6 +213,8 @@ int runVoiceReportCommand(int argc, char** argv)
             render = false;
         else if (arg == "--list-shapes")
             listShapes = true;
+        else if (arg == "--no-praat")
+            usePraat = false;
         else {
             std::fprintf(stderr, "tvsay voice-report: unknown option '%s' (see --help)\n", arg.c_str());
             return 2;
@@ -166,10 +231,15 @@ int runVoiceReportCommand(int argc, char** argv)
         std::fprintf(stderr, "tvsay voice-report: cannot read %sOKMAIN.WAV\n", spktab.c_str());
         return 1;
     }
-    // The syllables to cover: the recordings' and the dictionary's.
+    // The syllables to cover: the recordings', the dictionary's and all the tables can read.
     std::set<std::uint16_t> required = spktab::syllablesOfChewingTree("/usr/share/libchewing/index_tree.dat");
     for (const auto& [code, s] : spktab::scanRecordings("/usr/share/gcin-voice/ogg", "3.ogg", "5.ogg"))
         required.insert(code);
+    std::string tablesError;
+    const auto readable = spktab::syllablesOfTables(spktab, &tablesError);
+    if (readable.empty())
+        std::printf("reading tables: %s\n", tablesError.c_str());
+    required.insert(readable.begin(), readable.end());
     required = spktab::withToneSandhi(required);
 
     bool allGood = true;
@@ -183,6 +253,10 @@ int runVoiceReportCommand(int argc, char** argv)
         std::vector<std::string> missing;
         std::vector<std::string> longEndExamples;
         std::vector<std::string> shapeFailures;
+        std::vector<std::uint16_t> measuredCodes;
+        std::vector<std::vector<double>> ownTracks;
+        std::vector<std::string> wavFiles;
+        QTemporaryDir praatWork;
         for (std::uint16_t code : required) {
             const short record = index.find(std::string(1, voice) + speech::getVoiceName(code));
             if (record < 0) {
@@ -206,6 +280,15 @@ int runVoiceReportCommand(int argc, char** argv)
             }
             const int tone = code & 7;
             const auto track = spktab::pitchTrack(toSound(samples));
+            measuredCodes.push_back(code);
+            ownTracks.push_back(track);
+            if (usePraat && praatWork.isValid()) {
+                const std::string wav
+                    = praatWork.filePath(QString::number(wavFiles.size()) + QStringLiteral(".wav"))
+                          .toStdString();
+                if (writeWav(wav, samples))
+                    wavFiles.push_back(wav);
+            }
             // At the fastest level only 58 % of a syllable is played, cut at its end.
             if (const auto onset = spktab::voiceOnset(track)) {
                 const double part = double(*onset) / double(std::max<std::size_t>(1, track.size()));
@@ -253,6 +336,37 @@ int runVoiceReportCommand(int argc, char** argv)
                     fourthTones);
         for (const std::string& failure : shapeFailures)
             std::printf("    %s\n", failure.c_str());
+
+        // Shape and register together, as a listener hears a tone, by two trackers.
+        const ToneTally own = tallyTones(measuredCodes, ownTracks);
+        std::optional<ToneTally> praat;
+        if (usePraat && wavFiles.size() == measuredCodes.size()) {
+            if (const auto tracks = spktab::praatPitchTracks(wavFiles))
+                praat = tallyTones(measuredCodes, *tracks);
+        }
+        static const char* const ToneNames[]
+            = {"first (high and level)", "second (rising 3 semitones or more)", "third (low)",
+               "fourth (falling from high)"};
+        std::printf("  tones by shape and register (semitones against the voice's median): own tracker%s\n",
+                    praat          ? " | Praat"
+                        : usePraat ? " (Praat could not be run)"
+                                   : "");
+        for (int tone = 0; tone < 4; ++tone) {
+            auto percent = [](int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+            std::printf("    %-38s %4d of %4d (%5.1f %%)", ToneNames[tone], own.matching[tone],
+                        own.total[tone], percent(own.matching[tone], own.total[tone]));
+            if (praat)
+                std::printf(" | %4d of %4d (%5.1f %%)", praat->matching[tone], praat->total[tone],
+                            percent(praat->matching[tone], praat->total[tone]));
+            std::printf("\n");
+        }
+        if (listShapes) {
+            for (const std::string& fault : own.faults)
+                std::printf("    own: %s\n", fault.c_str());
+            if (praat)
+                for (const std::string& fault : praat->faults)
+                    std::printf("    Praat: %s\n", fault.c_str());
+        }
         allGood = allGood && missing.empty() && clipped == 0;
     }
 

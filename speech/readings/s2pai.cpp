@@ -1,0 +1,781 @@
+#include "speech/readings/s2pai.h"
+
+#include "speech/units/phoneticCode.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace phoneticCode;
+
+// Big5 characters by their Big5 value (lead byte × 256 + trail byte).
+constexpr uint16_t kComma = 0xA141, kIdeoComma = 0xA142, kPeriod = 0xA143, kDot = 0xA144, kMidDot = 0xA145,
+                   kSemicolon = 0xA146, kColon = 0xA147, kQuestion = 0xA148, kExclaim = 0xA149,
+                   kParenOpen = 0xA15D, kParenClose = 0xA15E, kQuoteOpen = 0xA175, kQuoteClose = 0xA176;
+constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB, kZero = 0xB973,
+                   kPoint = 0xC249, kCircleZero = 0xA1B3, kCapitalThree = 0xB0D1, kCapitalSix = 0xB3B0,
+                   kCapitalOne = 0xB3FC, kFullOne = 0xA2B0, kGe = 0xADD3, kShi = 0xAEC9, kShiIs = 0xAC4F,
+                   kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
+                   kFirstDays = 0xAAEC;
+
+// The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
+constexpr uint16_t kChNum[]
+    = {0xB973, 0xA440, 0xA447, 0xA454, 0xA57C, 0xA4AD, 0xA4BB, 0xA443, 0xA44B, 0xA445, 0xA451, 0xA6CA,
+       0xA464, 0xB855, 0xBBF5, 0xA5FC, 0xA8CA, 0xABB2, 0xB5B5, 0xC249, 0xA2AF, 0xA2B0, 0xA2B1, 0xA2B2,
+       0xA2B3, 0xA2B4, 0xA2B5, 0xA2B6, 0xA2B7, 0xA2B8, 0xA8E2, 0xA145, 0xA144, 0xB3FC, 0xB64C, 0xB0D1,
+       0xB876, 0xA5EE, 0xB3B0, 0xAC6D, 0xAEC3, 0xA868, 0xAC42, 0xA8D5, 0xA561, 0xA1B3};
+// Units that close a part of a number: 萬 億 兆 京 垓 紫 點 ‧ ． 千 仟.
+constexpr uint16_t kGroupUnits[]
+    = {0xB855, 0xBBF5, 0xA5FC, 0xA8CA, 0xABB2, 0xB5B5, 0xC249, 0xA145, 0xA144, 0xA464, 0xA561};
+// Units inside a part: 十 百 千 and their capital forms.
+constexpr uint16_t kPartUnits[] = {0xA451, 0xA6CA, 0xA464, 0xAC42, 0xA8D5, 0xA561};
+// Characters that count as digits: 零–九, ０–９, 兩, 壹–玖, ○.
+constexpr uint16_t kDigitChars[]
+    = {0xB973, 0xA440, 0xA447, 0xA454, 0xA57C, 0xA4AD, 0xA4BB, 0xA443, 0xA44B, 0xA445, 0xA2AF,
+       0xA2B0, 0xA2B1, 0xA2B2, 0xA2B3, 0xA2B4, 0xA2B5, 0xA2B6, 0xA2B7, 0xA2B8, 0xA8E2, 0xB3FC,
+       0xB64C, 0xB0D1, 0xB876, 0xA5EE, 0xB3B0, 0xAC6D, 0xAEC3, 0xA868, 0xA1B3};
+// Word-final syllables after which a third tone may still change before a third tone.
+constexpr uint16_t kTailChars[]
+    = {0xA564, 0xA576, 0xAA6B, 0xAACC, 0xAB7E, 0xAE69, 0xAE71, 0xB073, 0xB2D5, 0xB3F5,
+       0xB4E4, 0xB750, 0xB8CC, 0xBAF4, 0xBC74, 0xBCFA, 0xC049, 0xC05D, 0xC0C9, 0xC4D2};
+
+// Unit characters read as two syllables, with their fixed codes.
+struct compoundUnit
+{
+    uint16_t big5;
+    uint16_t first;
+    uint16_t second;
+};
+constexpr uint16_t kGong = code(9, 2, 12, 0); // ㄍㄨㄥ
+constexpr uint16_t kShiTen = code(17, 0, 0, 1); // ㄕˊ
+constexpr uint16_t kBai = code(1, 0, 5, 2); // ㄅㄞˇ
+constexpr uint16_t kQian = code(13, 1, 9, 0); // ㄑㄧㄢ
+constexpr uint16_t kKe = code(10, 0, 3, 3); // ㄎㄜˋ
+constexpr compoundUnit kCompounds[] = {
+    {0xA25B, kGong, code(11, 0, 7, 1)}, // 公毫
+    {0xA25C, kGong, code(4, 0, 10, 0)}, // 公分
+    {0xA25E, kGong, code(8, 1, 0, 2)}, // 公里
+    {0xA259, kShiTen, kKe}, // 十克
+    {0xA25D, kBai, kKe}, // 百克
+    {0xA25A, kQian, kKe}, // 千克
+    {0xA261, code(8, 1, 0, 1), code(3, 1, 0, 2)}, // 厘米
+    {0xA25F, code(12, 1, 1, 0), code(8, 2, 10, 1)}, // 加侖
+    {0xA260, kQian, code(0, 2, 1, 2)}, // 千瓦
+};
+
+template<size_t N> bool among(const uint16_t (&list)[N], uint16_t value)
+{
+    return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// Stored form (lead byte in the low byte) ↔ Big5 value.
+constexpr uint16_t big5Value(uint16_t stored)
+{
+    return static_cast<uint16_t>((stored & 0xFF) << 8 | stored >> 8);
+}
+constexpr uint16_t storedForm(uint16_t big5)
+{
+    return static_cast<uint16_t>((big5 & 0xFF) << 8 | big5 >> 8);
+}
+
+bool isUserDefinedArea(uint16_t big5)
+{
+    return (big5 >= 0x8140 && big5 <= 0x8DFE) || (big5 >= 0x8E40 && big5 <= 0xA0FE)
+        || (big5 >= 0xFA40 && big5 <= 0xFEFE);
+}
+
+bool isTrailByte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE);
+}
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isBreakChar(uint16_t big5)
+{
+    return big5 == kComma || big5 == kPeriod || big5 == kSemicolon || big5 == kColon || big5 == kQuestion
+        || big5 == kExclaim;
+}
+
+constexpr int kMaxRunDigits = 50;
+constexpr int kMaxCandidatesPerQuery = 16;
+
+} // namespace
+
+void analysisIntegrator::install(const conversionTables& tables, ruleRunner* ruleSource, int outputSize)
+{
+    tab = &tables;
+    rules = ruleSource;
+    outputMax = std::clamp(outputSize, 0, auMax);
+    resetStore(workAreaBytes - 8 * (auMax + 1) - unitAreaBytes);
+}
+
+bool analysisIntegrator::isChineseAt(int pos) const
+{
+    return pos >= 0 && pos < auTotal && (au[static_cast<std::size_t>(pos)].b5code & 0xFF) >= 0x81;
+}
+
+int analysisIntegrator::pauseOf(uint16_t big5)
+{
+    switch (big5) {
+        case kComma:
+        case kDot:
+        case kSemicolon:
+            return 4;
+        case kIdeoComma:
+        case kParenOpen:
+        case kParenClose:
+        case kQuoteOpen:
+        case kQuoteClose:
+            return 2;
+        case kPeriod:
+            return 8;
+        case kColon:
+            return 3;
+        case kQuestion:
+            return 6;
+        case kExclaim:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+int analysisIntegrator::translate(const char* text, uint8_t* vind, int vindSize, voiceUnit* voice,
+                                  int maxVoices)
+{
+    if (tab == nullptr || text == nullptr)
+        return failed;
+    if (setupInputString(text, vind, vindSize) < 0)
+        return failed;
+    initAnalysis();
+
+    // Each segment ends with a break character (or the end of the chunk).
+    int segmentStart = 0;
+    for (int pos = 0; pos < auTotal; ++pos) {
+        const bool breaks
+            = isChineseAt(pos) && isBreakChar(big5Value(au[static_cast<std::size_t>(pos)].b5code));
+        if (breaks || pos == auTotal - 1) {
+            leastUpdate = segmentStart;
+            mostUpdate = pos + 1;
+            useRulesOfVoc();
+            useRulesOfChar();
+            segmentStart = pos + 1;
+        }
+    }
+    postProcess();
+    setPauses();
+
+    if (voice != nullptr) {
+        const int n = std::min({vuTotal, maxVoices, outputMax});
+        for (int k = 0; k < n; ++k)
+            voice[k] = vu[static_cast<std::size_t>(k)];
+    }
+    return vuTotal;
+}
+
+// ---- Building the lattice ----
+
+int analysisIntegrator::newVoiceUnit(uint16_t pcode)
+{
+    // Voice units grow upward, run texts downward, in one area.
+    const int used
+        = (vuTotal + 1) * static_cast<int>(sizeof(voiceUnit)) + (static_cast<int>(nb5.size()) - nb5Bot);
+    if (used > unitAreaBytes || vuTotal >= static_cast<int>(vu.size()))
+        return -1;
+    voiceUnit& v = vu[static_cast<std::size_t>(vuTotal)];
+    v = voiceUnit {};
+    v.pcode = pcode & 0x3FFF;
+    v.tone = identityTone();
+    unitChar[static_cast<std::size_t>(vuTotal)] = 0;
+    return vuTotal++;
+}
+
+int analysisIntegrator::storeRun(const char* text, int len)
+{
+    const int used = vuTotal * static_cast<int>(sizeof(voiceUnit)) + (static_cast<int>(nb5.size()) - nb5Bot);
+    if (used + len + 1 > unitAreaBytes)
+        return -1;
+    nb5Bot -= len + 1;
+    std::memcpy(nb5.data() + nb5Bot, text, static_cast<std::size_t>(len));
+    nb5[static_cast<std::size_t>(nb5Bot + len)] = '\0';
+    return nb5Bot;
+}
+
+bool analysisIntegrator::addUnit(uint16_t code, int voiceUnits, int runOffset)
+{
+    if (auTotal >= auMax)
+        return false;
+    analysisUnit& a = au[static_cast<std::size_t>(auTotal++)];
+    a = analysisUnit {};
+    a.b5code = code;
+    a.vuInd = static_cast<uint16_t>(vuTotal - voiceUnits);
+    a.len = static_cast<uint8_t>(voiceUnits);
+    a.nb5Ind = static_cast<int16_t>(runOffset);
+    return true;
+}
+
+int analysisIntegrator::setupInputString(const char* text, uint8_t* vind, int vindSize)
+{
+    auTotal = 0;
+    vuTotal = 0;
+    nb5Bot = static_cast<int>(nb5.size());
+    if (vind != nullptr && vindSize > 0)
+        std::memset(vind, 0, static_cast<std::size_t>(vindSize));
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const int n = static_cast<int>(std::strlen(text));
+
+    // vind is indexed by byte position: the first byte of a character, every byte of a run.
+    auto markIndex = [&](int at, int count, int value) {
+        for (int k = at; k < at + count; ++k)
+            if (vind != nullptr && k < vindSize)
+                vind[k] = static_cast<uint8_t>(std::min(value, 255));
+    };
+
+    // A run of digits or letters becomes one analysis unit holding the syllables its
+    // reader makes; false when the buffers are full.
+    int p = 0;
+    auto takeRun = [&](auto inRun, void (analysisIntegrator::*readRun)(const char*, int), auto marker) {
+        int e = p;
+        while (e < n && inRun(s[e]))
+            ++e;
+        const int off = storeRun(text + p, e - p);
+        if (off < 0)
+            return false;
+        const int first = vuTotal;
+        markIndex(p, e - p, first + 1);
+        (this->*readRun)(text + p, e - p);
+        if (vuTotal < 0 || !addUnit(marker, vuTotal - first, off))
+            return false;
+        p = e;
+        return true;
+    };
+    while (p < n) {
+        if (auTotal >= auMax)
+            return failed;
+        const unsigned char c = s[p];
+        if (c >= 0x81 && p + 1 < n && isTrailByte(s[p + 1])) {
+            const uint16_t big5 = static_cast<uint16_t>(c << 8 | s[p + 1]);
+            const uint16_t stored = storedForm(big5);
+            p += 2;
+            if (isUserDefinedArea(big5))
+                continue;
+            markIndex(p - 2, 1, vuTotal + 1);
+            const auto compound = std::find_if(std::begin(kCompounds), std::end(kCompounds),
+                                               [&](const compoundUnit& u) { return u.big5 == big5; });
+            if (compound != std::end(kCompounds)) {
+                const char bytes[2] = {static_cast<char>(c), static_cast<char>(stored >> 8)};
+                const int off = storeRun(bytes, 2);
+                if (off < 0)
+                    return failed;
+                makeVoiceOfPhrase(big5);
+                if (vuTotal < 2 || !addUnit(auMarker::compound, 2, off))
+                    return failed;
+                continue;
+            }
+            const int v = newVoiceUnit(0);
+            if (v < 0 || !addUnit(stored, 1, 0))
+                return failed;
+            unitChar[static_cast<std::size_t>(v)] = big5;
+            continue;
+        }
+        if (isDigit(c)) {
+            if (!takeRun([&](unsigned char b) { return isDigit(b) || b == '.' || b == ','; },
+                         &analysisIntegrator::makeVoiceOfNumber, auMarker::digits))
+                return failed;
+            continue;
+        }
+        if (isLetter(c)) {
+            if (!takeRun([&](unsigned char b) { return isLetter(b) || b == ' '; },
+                         &analysisIntegrator::makeVoiceOfForeign, auMarker::letters))
+                return failed;
+            continue;
+        }
+        const int off = storeRun(text + p, 1);
+        if (off < 0 || !addUnit(auMarker::other, 0, off))
+            return failed;
+        ++p;
+    }
+    // A run that ran out of room leaves vuTotal negative.
+    if (vuTotal < 0)
+        return failed;
+    au[static_cast<std::size_t>(auTotal)] = analysisUnit {};
+    au[static_cast<std::size_t>(auTotal)].b5code = auMarker::end;
+    au[static_cast<std::size_t>(auTotal)].vuInd = static_cast<uint16_t>(vuTotal);
+
+    buildLattice();
+    return vuTotal < 0 ? failed : 0;
+}
+
+void analysisIntegrator::buildLattice()
+{
+    resetStore(workAreaBytes - 8 * (auMax + 1) - unitAreaBytes);
+    std::array<vocaIndexInfo, kMaxCandidatesPerQuery> found {};
+    for (int i = 0; i < auTotal; ++i) {
+        uint16_t chars[4] = {};
+        for (int len = 1; len <= 4 && i + len <= auTotal; ++len) {
+            if (!isChineseAt(i + len - 1))
+                break;
+            chars[len - 1] = au[static_cast<std::size_t>(i + len - 1)].b5code;
+            const int n = len == 1 ? tab->getChrIndices(chars[0], found.data(), kMaxCandidatesPerQuery)
+                                   : tab->getVocIndices(chars, len, found.data(), kMaxCandidatesPerQuery);
+            for (int k = 0; k < std::min(n, kMaxCandidatesPerQuery); ++k) {
+                found[static_cast<std::size_t>(k)].len = static_cast<uint8_t>(len);
+                if (!insert(i, found[static_cast<std::size_t>(k)])) {
+                    vuTotal = failed;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+bool analysisIntegrator::insert(int pos, const vocaIndexInfo& from)
+{
+    std::array<ruleInfo, 7> senses {};
+    int count = 0;
+    if (from.rcNum > 0)
+        count = std::clamp(tab->getCamnVirtual(from, senses.data(), static_cast<int>(senses.size())), 0, 7);
+    if (count == 0) {
+        senses[0] = ruleInfo {};
+        senses[0].sema = tab->category(semCategory::Na);
+        count = 1;
+    }
+    const int index = newVoc(from, senses.data(), count);
+    if (index < 0)
+        return false;
+    voc(index).next = au[static_cast<std::size_t>(pos)].splink;
+    au[static_cast<std::size_t>(pos)].splink = static_cast<int16_t>(index);
+    return true;
+}
+
+void analysisIntegrator::initAnalysis()
+{
+    for (int pos = 0; pos <= auTotal; ++pos) {
+        wordStart[static_cast<std::size_t>(pos)] = -1;
+        nameMark[static_cast<std::size_t>(pos)] = nameAttr::none;
+    }
+    leastUpdate = 0;
+    mostUpdate = auTotal;
+    nailFrom = 0;
+}
+
+// ---- Runs of digits and letters, compound units ----
+
+void analysisIntegrator::makeVoiceOfNumber(const char* digits, int len)
+{
+    int groupFirst = vuTotal;
+    int groupDigits = 0;
+    auto closeGroup = [&]() {
+        if (vuTotal > groupFirst) {
+            std::array<int, 128> units {};
+            const int count = std::min(vuTotal - groupFirst, static_cast<int>(units.size()));
+            for (int k = 0; k < count; ++k)
+                units[static_cast<std::size_t>(k)] = groupFirst + k;
+            readNumberString(units.data(), count);
+        }
+        groupFirst = vuTotal;
+        groupDigits = 0;
+    };
+    for (int k = 0; k < len && vuTotal >= 0; ++k) {
+        const char c = digits[k];
+        uint16_t character = 0;
+        if (isDigit(static_cast<unsigned char>(c))) {
+            if (++groupDigits > kMaxRunDigits)
+                continue;
+            character = kChNum[c - '0'];
+        } else if (c == '.' && k + 1 < len) {
+            character = kDot;
+        } else if (c == ',') {
+            closeGroup();
+            continue;
+        } else {
+            continue;
+        }
+        const int v = newVoiceUnit(tab->b52pcode(storedForm(character)));
+        if (v < 0) {
+            vuTotal = failed;
+            return;
+        }
+        unitChar[static_cast<std::size_t>(v)] = character;
+    }
+    closeGroup();
+}
+
+void analysisIntegrator::makeVoiceOfForeign(const char* letters, int len)
+{
+    int wordFirst = vuTotal;
+    int wordLetters = 0;
+    auto closeWord = [&]() {
+        if (vuTotal > wordFirst)
+            groupVoices(wordFirst, vuTotal - wordFirst);
+        wordFirst = vuTotal;
+        wordLetters = 0;
+    };
+    for (int k = 0; k < len && vuTotal >= 0; ++k) {
+        const auto c = static_cast<unsigned char>(letters[k]);
+        uint16_t character = 0;
+        if (isLetter(c)) {
+            if (++wordLetters > kMaxRunDigits)
+                continue;
+            const int index = (c >= 'a' ? c - 'a' : c - 'A');
+            character = static_cast<uint16_t>(kFullA + index);
+        } else if (c == '.' && k > 0 && k + 1 < len && isLetter(static_cast<unsigned char>(letters[k - 1]))
+                   && isLetter(static_cast<unsigned char>(letters[k + 1]))) {
+            character = kDot;
+        } else {
+            closeWord();
+            continue;
+        }
+        const int v = newVoiceUnit(tab->b52pcode(storedForm(character)));
+        if (v < 0) {
+            vuTotal = failed;
+            return;
+        }
+        unitChar[static_cast<std::size_t>(v)] = character;
+        vu[static_cast<std::size_t>(wordFirst)].semantic = tab->category(semCategory::N);
+    }
+    closeWord();
+}
+
+void analysisIntegrator::makeVoiceOfPhrase(uint16_t big5)
+{
+    const auto unit = std::find_if(std::begin(kCompounds), std::end(kCompounds),
+                                   [&](const compoundUnit& u) { return u.big5 == big5; });
+    if (unit == std::end(kCompounds))
+        return;
+    const int a = newVoiceUnit(unit->first);
+    const int b = a < 0 ? -1 : newVoiceUnit(unit->second);
+    if (a < 0 || b < 0) {
+        vuTotal = failed;
+        return;
+    }
+    unitChar[static_cast<std::size_t>(a)] = big5;
+    unitChar[static_cast<std::size_t>(b)] = big5;
+    groupVoices(a, 2);
+    vu[static_cast<std::size_t>(a)].semantic = tab->category(semCategory::Nf);
+}
+
+void analysisIntegrator::setVoiceSemantic(int first, int count, uint8_t sema)
+{
+    for (int k = first; k < first + count && k < vuTotal; ++k)
+        vu[static_cast<std::size_t>(k)].semantic = sema;
+}
+
+void analysisIntegrator::groupVoices(int first, int count)
+{
+    // Marks a group and applies the third-tone rule inside it, from its end backwards.
+    if (count <= 0)
+        return;
+    if (count == 1) {
+        vu[static_cast<std::size_t>(first)].cut = voiceCut::none;
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        vu[static_cast<std::size_t>(first + k)].cut = k == 0 ? voiceCut::first
+            : k == count - 1                                 ? voiceCut::last
+                                                             : voiceCut::inner;
+    for (int k = first + count - 1; k > first; --k) {
+        voiceUnit& a = vu[static_cast<std::size_t>(k - 1)];
+        const voiceUnit& b = vu[static_cast<std::size_t>(k)];
+        if (isSyllable(a.pcode) && isSyllable(b.pcode) && tone(a.pcode) == toneThird
+            && tone(b.pcode) == toneThird) {
+            a.pcode = static_cast<uint16_t>(a.pcode - 1);
+            --k;
+        }
+    }
+}
+
+// ---- Numbers ----
+
+void analysisIntegrator::readNumberString(const int* units, int count)
+{
+    if (count <= 0)
+        return;
+    // Capital and special forms are read as the plain numerals.
+    for (int k = 0; k < count; ++k) {
+        const int v = units[k];
+        const uint16_t c = unitChar[static_cast<std::size_t>(v)];
+        uint16_t readAs = 0;
+        if (c == kCapitalThree)
+            readAs = kThree;
+        else if (c == kCapitalSix)
+            readAs = kSix;
+        else if (c == kMidDot || c == kDot)
+            readAs = kPoint;
+        else if (c == kCircleZero)
+            readAs = kZero;
+        if (readAs != 0) {
+            const uint16_t p = tab->b52pcode(storedForm(readAs));
+            if (p != 0)
+                vu[static_cast<std::size_t>(v)].pcode = p;
+        }
+    }
+    // Parts end at a group unit or after four digits; each is read together.
+    auto finishPart = [&](int from, int to) {
+        if (to <= from)
+            return;
+        groupVoices(units[from], to - from);
+        const uint16_t lead = unitChar[static_cast<std::size_t>(units[from])];
+        bool hasUnit = false;
+        for (int k = from; k < to; ++k) {
+            const uint16_t c = unitChar[static_cast<std::size_t>(units[k])];
+            hasUnit = hasUnit || among(kPartUnits, c) || among(kGroupUnits, c);
+        }
+        // 一 before a unit changes its tone (一百, 一千, 一萬); read digit by digit it keeps it.
+        if ((lead == kOne || lead == kCapitalOne || lead == kFullOne) && hasUnit && to - from > 1)
+            setFreqDependOnNext(units[from]);
+    };
+    int partStart = 0;
+    int digitsInPart = 0;
+    for (int k = 0; k < count; ++k) {
+        const uint16_t c = unitChar[static_cast<std::size_t>(units[k])];
+        if (among(kGroupUnits, c)) {
+            finishPart(partStart, k + 1);
+            partStart = k + 1;
+            digitsInPart = 0;
+        } else if (among(kDigitChars, c)) {
+            if (++digitsInPart > 4) {
+                finishPart(partStart, k);
+                partStart = k;
+                digitsInPart = 1;
+            }
+        }
+    }
+    finishPart(partStart, count);
+    vu[static_cast<std::size_t>(units[0])].semantic = tab->category(semCategory::Nec);
+}
+
+void analysisIntegrator::setFreqDependOnNext(int index)
+{
+    if (index < 0 || index + 1 >= vuTotal)
+        return;
+    voiceUnit& v = vu[static_cast<std::size_t>(index)];
+    const uint16_t next = vu[static_cast<std::size_t>(index + 1)].pcode;
+    if (!isSyllable(v.pcode) || !isSyllable(next))
+        return;
+    v.pcode = withTone(v.pcode, tone(next) == toneFourth ? toneSecond : toneFourth);
+}
+
+bool analysisIntegrator::isNumeralPosition(int pos) const
+{
+    return isChineseAt(pos) && among(kChNum, big5Value(au[static_cast<std::size_t>(pos)].b5code));
+}
+
+void analysisIntegrator::markNumberAndAdjustOneNot()
+{
+    // A word made only of numerals belongs to the number it stands in.
+    auto numeralWordAt = [&](int pos) {
+        if (!isNumeralPosition(pos))
+            return false;
+        const int start = wordStart[static_cast<std::size_t>(pos)];
+        if (start < 0)
+            return true;
+        const int len = au[static_cast<std::size_t>(start)].len;
+        for (int k = start; k < start + len; ++k)
+            if (!isNumeralPosition(k))
+                return false;
+        return true;
+    };
+    std::array<bool, auMax + 1> inNumber {};
+    for (int pos = 0; pos < auTotal;) {
+        int end = pos;
+        while (end < auTotal && numeralWordAt(end))
+            ++end;
+        // A run must start and end on word boundaries.
+        while (end > pos && wordStart[static_cast<std::size_t>(end - 1)] >= 0
+               && wordStart[static_cast<std::size_t>(end - 1)]
+                       + au[static_cast<std::size_t>(wordStart[static_cast<std::size_t>(end - 1)])].len
+                   > end)
+            --end;
+        if (end - pos >= 2) {
+            std::array<int, auMax> units {};
+            for (int k = pos; k < end; ++k) {
+                units[static_cast<std::size_t>(k - pos)] = au[static_cast<std::size_t>(k)].vuInd;
+                inNumber[static_cast<std::size_t>(k)] = true;
+            }
+            readNumberString(units.data(), end - pos);
+        }
+        pos = std::max(end, pos + 1);
+    }
+
+    for (int pos = 0; pos < auTotal; ++pos) {
+        if (!isChineseAt(pos) || inNumber[static_cast<std::size_t>(pos)])
+            continue;
+        const uint16_t c = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+        const int v = au[static_cast<std::size_t>(pos)].vuInd;
+        if (c == kNot) {
+            setFreqDependOnNext(v);
+            continue;
+        }
+        if (c != kOne)
+            continue;
+        const uint16_t before
+            = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
+        const uint16_t after = pos + 1 < auTotal && isChineseAt(pos + 1)
+            ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
+            : 0;
+        // 一 as the digit of a date (三月一日) or an ordinal (第一, 初一), or between a
+        // doubled verb (等一等, 看一看), whatever words the tables made there.
+        const bool dateDay = before == kMonth && pos >= 2 && isNumeralPosition(pos - 2);
+        const bool plainDigit
+            = dateDay || before == kOrdinal || before == kFirstDays || (before != 0 && before == after);
+        const int start = wordStart[static_cast<std::size_t>(pos)];
+        if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
+            // The word's own reading, unless the word continues a number before it
+            // (七十 + 一條) or 一 is a plain digit as above: then 一 is read plain.
+            if ((start == pos && among(kChNum, before)) || plainDigit) {
+                const uint16_t plain = tab->b52pcode(storedForm(kOne));
+                if (plain != 0)
+                    vu[static_cast<std::size_t>(v)].pcode = plain;
+            }
+            continue;
+        }
+        if (before == kOne || before == kZhi || plainDigit || after == 0)
+            continue; // 一一, 之一, the plain digit, or nothing read after it
+        if (after == kGe || after == kTen || after == kOne || after == kShi || after == kShiIs
+            || after == kMonth || after < 0xA440)
+            continue;
+        setFreqDependOnNext(v);
+    }
+}
+
+// ---- Names and tones across words ----
+
+void analysisIntegrator::markName()
+{
+    for (int pos = 0; pos < auTotal;) {
+        if (nameMark[static_cast<std::size_t>(pos)] != nameAttr::surname) {
+            ++pos;
+            continue;
+        }
+        int end = pos;
+        while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::surname)
+            ++end;
+        const int surnameEnd = end;
+        while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::givenName)
+            ++end;
+        if (end == surnameEnd) {
+            pos = end;
+            continue;
+        }
+        const int first = au[static_cast<std::size_t>(pos)].vuInd;
+        const int units = au[static_cast<std::size_t>(end - 1)].vuInd + 1 - first;
+        if (units == 4 || units == 5) {
+            groupVoices(first, 2);
+            groupVoices(first + 2, units - 2);
+            vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Fname);
+            vu[static_cast<std::size_t>(first + 2)].semantic = tab->category(semCategory::Gname);
+        } else {
+            groupVoices(first, units);
+            vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Name);
+        }
+        pos = end;
+    }
+}
+
+void analysisIntegrator::adjustFreqOnNoneNTail()
+{
+    for (int k = vuTotal - 2; k >= 0; --k) {
+        voiceUnit& a = vu[static_cast<std::size_t>(k)];
+        voiceUnit& b = vu[static_cast<std::size_t>(k + 1)];
+        if (!isSyllable(a.pcode) || !isSyllable(b.pcode))
+            continue;
+        // A neutral-tone syllable after a word leans on that word.
+        if (tone(b.pcode) == toneNeutral && b.cut == voiceCut::none && a.cut != voiceCut::none) {
+            if (a.cut == voiceCut::last)
+                a.cut = voiceCut::inner;
+            b.cut = voiceCut::last;
+            continue;
+        }
+        if (tone(a.pcode) != toneThird || tone(b.pcode) != toneThird)
+            continue;
+        // Inside one group the grouping already applied the rule; a word's last syllable keeps
+        // its tone unless it is one of the endings that still change.
+        if (a.cut == voiceCut::first || a.cut == voiceCut::inner)
+            continue;
+        if (a.cut == voiceCut::last && !among(kTailChars, unitChar[static_cast<std::size_t>(k)]))
+            continue;
+        a.pcode = withTone(a.pcode, toneSecond);
+    }
+}
+
+void analysisIntegrator::postProcess()
+{
+    markName();
+    markNumberAndAdjustOneNot();
+    adjustFreqOnNoneNTail();
+}
+
+void analysisIntegrator::setPauses()
+{
+    for (int pos = 0; pos < auTotal; ++pos) {
+        if (!isChineseAt(pos) || au[static_cast<std::size_t>(pos)].len == 0)
+            continue;
+        const uint16_t c = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+        if (c >= 0xA440)
+            continue;
+        voiceUnit& v = vu[static_cast<std::size_t>(au[static_cast<std::size_t>(pos)].vuInd)];
+        const int pause = pauseOf(c);
+        v.tone.attr[1].num = static_cast<uint8_t>(pause);
+        // A mark without a reading still needs a pause code to be heard as a pause.
+        if (pause > 0 && v.pcode == 0)
+            v.pcode = symbolPause;
+    }
+}
+
+// ---- Votes from rules ----
+
+void analysisIntegrator::addScoreTo(int pos, int len, const uint16_t* codes, uint8_t sema, int weight,
+                                    bool fixed)
+{
+    if (pos < 0 || pos >= auTotal || len < 1 || len > 4 || pos + len > auTotal)
+        return;
+    auto addTo = [](uint8_t& score, int w) { score = static_cast<uint8_t>(std::clamp(score + w, 0, 255)); };
+    for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0; c = voc(c).next) {
+        vocaInfo& v = voc(c);
+        if (!v.valid || v.len != len || !std::equal(codes, codes + len, v.pcode))
+            continue;
+        if (sema != 0) {
+            for (int k = 0; k < v.rcNum; ++k) {
+                ruleInfo& r = rule(v.rcInd + k);
+                if (tab->branchTo(sema, r.sema)) {
+                    addTo(r.score, weight);
+                    return;
+                }
+            }
+        }
+        addTo(v.score, weight);
+        return;
+    }
+    if (!fixed)
+        createCandidate(pos, len, codes, len == 1 ? 6 : 8, len == 1 ? 0 : 8, weight);
+}
+
+int analysisIntegrator::createCandidate(int pos, int len, const uint16_t* codes, int lFreq, int rFreq,
+                                        int score)
+{
+    if (pos < 0 || len < 1 || len > 4 || pos + len > auTotal)
+        return -1;
+    for (int k = 0; k < len; ++k)
+        if (!isChineseAt(pos + k))
+            return -1;
+    vocaIndexInfo created;
+    std::copy(codes, codes + len, created.pcode);
+    created.len = static_cast<uint8_t>(len);
+    created.lFreq = static_cast<uint8_t>(std::clamp(lFreq, 0, 255));
+    created.rFreq = static_cast<uint8_t>(std::clamp(rFreq, 0, 255));
+    created.dict = 3;
+    if (!insert(pos, created))
+        return -1;
+    const int index = au[static_cast<std::size_t>(pos)].splink;
+    voc(index).score = static_cast<uint8_t>(std::clamp(score, 0, 255));
+    return index;
+}
