@@ -132,8 +132,9 @@ bool CADODataBase::Open(const std::string& connectionString, OpenMode mode)
         if (!opened) {
             recordError(db.lastError());
         } else if (m_dialect == SqlDialect::PostgreSql) {
-            // Texts travel as Unicode; the server's own messages in a fixed language.
+            // Texts travel as Unicode; the server's notices are not for the user.
             QSqlQuery(db).exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO WARNING"));
         }
     }
     if (!opened) {
