@@ -190,9 +190,13 @@ bool ExamDbAdmin::grantClient(const std::string& role, const std::string& passwo
         if (!m_error.empty()) {
             return false;
         }
-        const QString verb = known ? QStringLiteral("ALTER ROLE ") : QStringLiteral("CREATE ROLE ");
-        if (!exec(verb + qs(role) + QStringLiteral(" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '")
-                  + literal + u'\'')) {
+        // A new role gets no rights of its own; an existing one keeps its attributes.
+        const QString sql
+            = (known ? QStringLiteral("ALTER ROLE ") + qs(role) + QStringLiteral(" LOGIN PASSWORD '")
+                     : QStringLiteral("CREATE ROLE ") + qs(role)
+                       + QStringLiteral(" LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '"))
+            + literal + u'\'';
+        if (!exec(sql)) {
             return false;
         }
         for (const std::string& statement : ClientRoleGrants(role)) {

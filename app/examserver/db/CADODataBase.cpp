@@ -131,10 +131,6 @@ bool CADODataBase::Open(const std::string& connectionString, OpenMode mode)
         opened = db.open();
         if (!opened) {
             recordError(db.lastError());
-        } else if (m_dialect == SqlDialect::PostgreSql) {
-            // Texts travel as Unicode; the server's notices are not for the user.
-            QSqlQuery(db).exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO WARNING"));
         }
     }
     if (!opened) {

@@ -32,10 +32,20 @@ bool CDBConnection::RunStatement(std::string_view sql)
 
 bool CDBConnection::RunQuery(const SqlStatement& statement, CADORecordset& into)
 {
-    m_database.Close();
     if (m_connectionString.empty()) {
+        m_database.Close();
         return false;
     }
+    // The connection a previous query left open is used again: a login sends about
+    // fifteen queries in a row, and opening a server connection costs far more than a
+    // query. Queries change nothing, so one that fails there is run once more on a fresh
+    // connection, in case the server dropped the idle one.
+    if (m_database.IsOpen() && m_database.ConnectionString() == m_connectionString) {
+        if (into.Open(m_database, statement)) {
+            return true;
+        }
+    }
+    m_database.Close();
     if (!m_database.Open(m_connectionString)) {
         return false;
     }

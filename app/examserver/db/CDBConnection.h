@@ -1,6 +1,7 @@
 #pragma once
-// Runs the exam statements, one at a time, on a connection opened afresh for each
-// statement from the holder's own copy of a connection string (Big5 text).
+// Runs the exam statements, one at a time, from the holder's own copy of a connection
+// string (Big5 text). A statement that changes data runs on a connection opened for it
+// and closed after it; queries in a row share one connection of the holder.
 //
 // Typical use (a step of a dialog, holder and result built on the stack):
 //     examdb::CDBConnection db(currentConnectionString());
@@ -38,8 +39,9 @@ public:
     // An empty connection string fails at once.
     bool RunStatement(const SqlStatement& statement);
     bool RunStatement(std::string_view sql);
-    // Opens and runs a query, leaving all its rows in `into`; the connection stays open
-    // until the next statement of this holder. An empty result is still success.
+    // Runs a query, leaving all its rows in `into`; an empty result is still success. The
+    // connection stays open for the next query of this holder (a statement that changes
+    // data always gets a fresh one).
     bool RunQuery(const SqlStatement& statement, CADORecordset& into);
     bool RunQuery(std::string_view sql, CADORecordset& into);
 

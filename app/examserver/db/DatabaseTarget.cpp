@@ -129,8 +129,8 @@ std::optional<DatabaseTarget> parseConnectionString(const QString& text, QString
             fail(why, QStringLiteral("A PostgreSQL connection string needs Database=NAME."));
             return std::nullopt;
         }
-        // The same wait as the original provider's default connection time-out.
-        target.options = QStringLiteral("connect_timeout=15");
+        // The wait of the usual provider default; the server's notices are not for users.
+        target.options = QStringLiteral("connect_timeout=15;options=-cclient_min_messages=warning");
         return target;
     }
     target.dialect = SqlDialect::SqlServer;
