@@ -87,6 +87,8 @@ TEST(CDBConnection, UnreachableDatabaseFailsWithTheConnectionStringInTheErrorTex
     const std::string texts[] = {
         "Driver=SQLite;Database=" + missingFile,
         "Driver=PostgreSQL;Server=127.0.0.1;Port=1;Database=exam;Uid=u;Pwd=p", // nothing listens on port 1
+        "Driver={FreeTDS};Server=127.0.0.1;Port=1;Database=exam;UID=u;PWD=p;TDS_Version=7.4", // SQL Server
+        "Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=exam;User ID=u;Password=p",
         "not a connection string",
         "Driver=Nonesuch;Database=x",
     };
