@@ -78,11 +78,6 @@ TEST(SqlServerTexts, AreTheEstablishedStatementsWithEveryValueBound)
          "AND (LEFT(TopicName, 1) = 'M' OR LEFT(TopicName, 1) = 'C' OR LEFT(TopicName, 1) = 'B')",
          2},
         {SQL_TOPIC(5), "SELECT * FROM tblTopicWareHouse WHERE TopicNO = ?", 1},
-        {SQL_REGISTER_RUN("u", 1, "2011/03/07", "m", "c"),
-         "BEGIN TRAN INSERT INTO tblUseRecord (User_ID, TopicNO, DATE_Record) VALUES (?, ?, ?); INSERT INTO "
-         "tblScore "
-         "(User_ID, Exam_YearMonth, Reg_Date, Court_ID) VALUES (?, ?, ?, ?) COMMIT",
-         7},
         {SQL_REGISTERED_ID("u"), "SELECT MAX(Reg_ID) AS RegID FROM tblScore WHERE User_ID = ? AND Score = -1",
          1},
         {SQL_SCORE_UPLOAD(1, 2.0, "ip", 1, 1, 3),
@@ -117,7 +112,16 @@ TEST(SqlServerTexts, ValuesAreBoundInTheOrderOfTheirPlaceholders)
     EXPECT_EQ(std::get<std::int32_t>(upload.values[4]), 42);
 
     const SqlStatement runStatement = SQL_REGISTER_RUN("u", 7, "2011/03/07", "m", "c");
-    const SqlStep& run = runStatement.steps(SqlDialect::SqlServer).front();
+    // The registration: its batch, after the setting that makes a failure in it roll the
+    // whole of it back.
+    const auto& runSteps = runStatement.steps(SqlDialect::SqlServer);
+    ASSERT_EQ(runSteps.size(), 2U);
+    EXPECT_EQ(runSteps[0].text, "SET XACT_ABORT ON");
+    EXPECT_TRUE(runSteps[0].values.empty());
+    const SqlStep& run = runSteps[1];
+    EXPECT_EQ(run.text,
+              "BEGIN TRAN INSERT INTO tblUseRecord (User_ID, TopicNO, DATE_Record) VALUES (?, ?, ?); INSERT "
+              "INTO tblScore (User_ID, Exam_YearMonth, Reg_Date, Court_ID) VALUES (?, ?, ?, ?) COMMIT");
     const std::vector<SqlValue> expected {std::string("u"), std::int32_t {7}, std::string("2011/03/07"),
                                           std::string("u"), std::string("m"), std::string("2011/03/07"),
                                           std::string("c")};

@@ -240,9 +240,12 @@ SqlStatement SQL_REGISTER_RUN(std::string_view userId, std::int32_t topicNo, std
 
     SqlStatement statement;
     statement.setName("SQL_REGISTER_RUN");
+    // SQL Server goes on with a batch after a failed statement and would commit the first
+    // insert alone; with XACT_ABORT a failure rolls the whole transaction back.
     statement.setSteps(
         SqlDialect::SqlServer,
-        {SqlStep {"BEGIN TRAN INSERT INTO tblUseRecord (User_ID, TopicNO, DATE_Record) VALUES (?, ?, "
+        {SqlStep {"SET XACT_ABORT ON", {}},
+         SqlStep {"BEGIN TRAN INSERT INTO tblUseRecord (User_ID, TopicNO, DATE_Record) VALUES (?, ?, "
                   "?); INSERT INTO tblScore (User_ID, Exam_YearMonth, Reg_Date, Court_ID) VALUES "
                   "(?, ?, ?, ?) COMMIT",
                   all}});
