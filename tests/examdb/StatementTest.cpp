@@ -296,22 +296,26 @@ TEST_P(StatementTest, HostileAccountTextsNeverChangeAStatement)
         {"SQL_NEWS_POINTER", &SQL_NEWS_POINTER},
         {"SQL_COURT", &SQL_COURT},
     };
-    const SqlDialect dialect = GetParam();
     CDBConnection db(client());
     CADODataBase adminDb;
     ASSERT_TRUE(adminDb.Open(m_exam.db->adminConnection()));
     ExamDbAdmin admin(adminDb);
     for (const std::string& account : hostileAccounts()) {
         SCOPED_TRACE(account.substr(0, 40));
-        for (const auto& [name, build] : builders) {
-            EXPECT_EQ(build(account).text(dialect), build("a001").text(dialect)) << name;
+        // The texts of every dialect, SQL Server's included, stay as they are.
+        for (const SqlDialect any : {SqlDialect::SqlServer, SqlDialect::PostgreSql, SqlDialect::Sqlite}) {
+            for (const auto& [name, build] : builders) {
+                EXPECT_EQ(build(account).text(any), build("a001").text(any)) << name;
+            }
+            EXPECT_EQ(SQL_REGISTER_RUN(account, 1, today(), account, account).text(any),
+                      SQL_REGISTER_RUN("a001", 1, today(), "m", "TPD").text(any));
+            EXPECT_EQ(SQL_EXCLUSION(today(), account, account, account).text(any),
+                      SQL_EXCLUSION(today(), "TPD", "d", "V1").text(any));
+            EXPECT_EQ(SQL_TOPIC_CANDIDATES(1540, account, true, 3).text(any),
+                      SQL_TOPIC_CANDIDATES(1540, "a001", true, 3).text(any));
+            EXPECT_EQ(SQL_SCORE_UPLOAD(1, 2.0, account, 1, 1, 3).text(any),
+                      SQL_SCORE_UPLOAD(1, 2.0, "10.0.0.1", 1, 1, 3).text(any));
         }
-        EXPECT_EQ(SQL_REGISTER_RUN(account, 1, today(), account, account).text(dialect),
-                  SQL_REGISTER_RUN("a001", 1, today(), "m", "TPD").text(dialect));
-        EXPECT_EQ(SQL_EXCLUSION(today(), account, account, account).text(dialect),
-                  SQL_EXCLUSION(today(), "TPD", "d", "V1").text(dialect));
-        EXPECT_EQ(SQL_TOPIC_CANDIDATES(1540, account, true, 3).text(dialect),
-                  SQL_TOPIC_CANDIDATES(1540, "a001", true, 3).text(dialect));
 
         // Unknown, the account finds nothing; known, it finds exactly its own row.
         expectRows(SQL_ACCOUNT(account), {});
