@@ -137,7 +137,7 @@ std::optional<DatabaseTarget> parseConnectionString(const QString& text, QString
     target.driver = QStringLiteral("QODBC");
     if (provider.startsWith(u"sqloledb") || provider.startsWith(u"sqlncli")
         || provider.startsWith(u"msoledbsql")) {
-        // An ADO connection string for SQL Server: the same server through FreeTDS.
+        // A provider-style connection string for SQL Server: the same server through FreeTDS.
         QString server = valueOf(*pairs, {"data source", "server"});
         QString port;
         if (const qsizetype comma = server.indexOf(u','); comma >= 0) {
