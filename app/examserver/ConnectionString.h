@@ -9,6 +9,10 @@
 #include <string_view>
 
 inline constexpr std::size_t kConnectionStringMax = 511;
+// Longest stored (scrambled) form of such a text: four characters per UTF-16 unit plus
+// four. "Connection" and "Connection2" are read whole up to this length, because a cut
+// scrambled value can never be decoded.
+inline constexpr std::size_t kScrambledConnectionMax = 4 * kConnectionStringMax + 4;
 
 const std::string& currentConnectionString();
 void setCurrentConnectionString(std::string_view text);

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t kConnectionBuffer = 512;
+// The scrambled value whole, with its terminator.
+constexpr std::size_t kConnectionBuffer = kScrambledConnectionMax + 1;
 constexpr std::size_t kBuildDayBuffer = 12;
 
 } // namespace

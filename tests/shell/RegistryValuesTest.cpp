@@ -144,3 +144,18 @@ TEST_F(RegistryValuesTest, ScramblingClientEncodesAndDecodesBig5AndSaysWhyItFail
             << failed.error.toStdString();
     }
 }
+
+TEST_F(RegistryValuesTest, LongestConnectionStringIsReadWholeAndDecoded)
+{
+    // 511 bytes scramble to 2048 characters: far more than the text's own buffer.
+    const std::string longest = "Driver=PostgreSQL;Server=exam.court.example;Database=exam;Uid=client;Pwd="
+        + std::string(kConnectionStringMax - 73, 'p');
+    ASSERT_EQ(longest.size(), kConnectionStringMax);
+    const QString scrambled = runTool(
+        QStringLiteral("mvdisp"),
+        {QStringLiteral("Crypto.Encryption.1"), QStringLiteral("1"), QString::fromStdString(longest)});
+    ASSERT_EQ(static_cast<std::size_t>(scrambled.size()), kScrambledConnectionMax);
+    ASSERT_EQ(m_key.setString(QStringLiteral("Connection"), scrambled), platform::RegStatus::Ok);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(currentConnectionString(), longest);
+}

@@ -88,8 +88,8 @@ TEST_F(StartupFlowTest, MissingOrOversizedValueStopsReadingAndEndsWithTheLoadFai
         {"BuildDay of 12 bytes",
          [](FakeValuesSource& s) { s.texts["BuildDay"] = "2026/12/12/x"; },
          {"Connection", "BuildDay"}},
-        {"Connection of 512 bytes",
-         [](FakeValuesSource& s) { s.texts["Connection"] = std::string(512, 'a'); },
+        {"Connection longer than any scrambled connection string",
+         [](FakeValuesSource& s) { s.texts["Connection"] = std::string(kScrambledConnectionMax + 1, 'a'); },
          {"Connection"}},
         {"no CurVersion",
          [](FakeValuesSource& s) { s.numbers.erase("CurVersion"); },
@@ -114,7 +114,8 @@ TEST_F(StartupFlowTest, MissingOrOversizedValueStopsReadingAndEndsWithTheLoadFai
 TEST_F(StartupFlowTest, ValuesFillingTheirBuffersExactlyAreAccepted)
 {
     source.texts["BuildDay"] = std::string(11, '9');
-    source.texts["Connection"] = std::string(511, 'c');
+    // A scrambled 511-byte connection string is 2048 characters long.
+    source.texts["Connection"] = std::string(kScrambledConnectionMax, 'c');
     steps.setups = {{2, {}, {}}};
     EXPECT_EQ(runFlow(), 1);
     EXPECT_EQ(installedVersion().BuildDay, std::string(11, '9'));
