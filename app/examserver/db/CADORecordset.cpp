@@ -176,14 +176,14 @@ bool CADORecordset::currentValue(std::string_view column, QVariant& value)
     return false;
 }
 
-bool CADORecordset::ReadInt(std::string_view column, int& value)
+bool CADORecordset::readWhole(std::string_view column, std::uint64_t& bits)
 {
     QVariant field;
     if (!currentValue(column, field)) {
         return false;
     }
     if (field.isNull()) {
-        value = 0;
+        bits = 0;
         return true;
     }
     const auto number = integerOf(field);
@@ -193,30 +193,27 @@ bool CADORecordset::ReadInt(std::string_view column, int& value)
                         .arg(QLatin1String(column.data(), column.size())));
         return false;
     }
-    value = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<std::uint64_t>(*number) & 0xFFFFu));
+    bits = static_cast<std::uint64_t>(*number);
+    return true;
+}
+
+bool CADORecordset::ReadInt(std::string_view column, int& value)
+{
+    std::uint64_t bits = 0;
+    if (!readWhole(column, bits)) {
+        return false;
+    }
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
     return true;
 }
 
 bool CADORecordset::ReadLong(std::string_view column, std::int32_t& value)
 {
-    QVariant field;
-    if (!currentValue(column, field)) {
+    std::uint64_t bits = 0;
+    if (!readWhole(column, bits)) {
         return false;
     }
-    if (field.isNull()) {
-        value = 0;
-        return true;
-    }
-    const auto number = integerOf(field);
-    if (!number) {
-        recordError(kErrorTypeMismatch, m_source,
-                    QStringLiteral("The column %1 holds no number.")
-                        .arg(QLatin1String(column.data(), column.size())));
-        return false;
-    }
-    value = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(*number) & 0xFFFFFFFFu));
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
     return true;
 }
 

@@ -51,6 +51,9 @@ public:
 private:
     // The current row's value of a column, or false with the error recorded.
     bool currentValue(std::string_view column, QVariant& value);
+    // The whole number of a column of the current row as its two's-complement bits (NULL 0);
+    // false, with the error kept, when there is no row, no such column or no number.
+    bool readWhole(std::string_view column, std::uint64_t& bits);
     void recordError(std::uint32_t code, const QString& source, const QString& description);
 
     QStringList m_columns;
