@@ -5,6 +5,9 @@
 # or below.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Paths inside the tree are hashed relative to it, so another clone or work tree builds
+# from the same compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 jobs=$(nproc)
 
 "$root/scripts/build.sh" "$root/build"
