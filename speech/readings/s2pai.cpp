@@ -464,7 +464,7 @@ void analysisIntegrator::setVoiceSemantic(int first, int count, uint8_t sema)
         vu[static_cast<std::size_t>(k)].semantic = sema;
 }
 
-void analysisIntegrator::groupVoices(int first, int count)
+void analysisIntegrator::groupVoices(int first, int count, bool inFeet)
 {
     // Marks a group and applies the third-tone rule inside it, from its end backwards.
     if (count <= 0)
@@ -477,6 +477,19 @@ void analysisIntegrator::groupVoices(int first, int count)
         vu[static_cast<std::size_t>(first + k)].cut = k == 0 ? voiceCut::first
             : k == count - 1                                 ? voiceCut::last
                                                              : voiceCut::inner;
+    if (inFeet) {
+        // Digits said one by one pair up from the end: 五五｜五五.
+        for (int k = first + count - 1; k > first; --k) {
+            voiceUnit& a = vu[static_cast<std::size_t>(k - 1)];
+            const voiceUnit& b = vu[static_cast<std::size_t>(k)];
+            if (isSyllable(a.pcode) && isSyllable(b.pcode) && tone(a.pcode) == toneThird
+                && tone(b.pcode) == toneThird) {
+                a.pcode = withTone(a.pcode, toneSecond);
+                --k;
+            }
+        }
+        return;
+    }
     // Read as one word, a run of third tones keeps only its last: 五百九, 手寫稿 and 洗臉水
     // become second, second, third. Walking forward, each syllable is compared with its
     // neighbour's own tone, before that neighbour changes.
@@ -518,13 +531,13 @@ void analysisIntegrator::readNumberString(const int* units, int count)
     auto finishPart = [&](int from, int to) {
         if (to <= from)
             return;
-        groupVoices(units[from], to - from);
         const uint16_t lead = unitChar[static_cast<std::size_t>(units[from])];
         bool hasUnit = false;
         for (int k = from; k < to; ++k) {
             const uint16_t c = unitChar[static_cast<std::size_t>(units[k])];
             hasUnit = hasUnit || among(kPartUnits, c) || among(kGroupUnits, c);
         }
+        groupVoices(units[from], to - from, !hasUnit);
         // 一 before a unit changes its tone (一百, 一千, 一萬); read digit by digit it keeps it.
         if ((lead == kOne || lead == kCapitalOne || lead == kFullOne) && hasUnit && to - from > 1)
             setFreqDependOnNext(units[from]);
@@ -699,6 +712,10 @@ void analysisIntegrator::adjustFreqOnNoneNTail()
         // no longer changes the one before, so a chain of single words falls into feet of
         // two (我也｜很好). A pause or a mark between them keeps them apart.
         if (a.cut == voiceCut::first || a.cut == voiceCut::inner)
+            continue;
+        // Groups of digits said one by one are kept apart by a short break.
+        if (among(kDigitChars, unitChar[static_cast<std::size_t>(k)])
+            && among(kDigitChars, unitChar[static_cast<std::size_t>(k + 1)]))
             continue;
         a.pcode = withTone(a.pcode, toneSecond);
     }

@@ -217,8 +217,8 @@ TEST_F(ConversionEngine, DigitRunsAreReadDigitByDigitWithoutChangingOne)
     tables.addChar("．", {"ㄉㄧㄢˇ"});
     EXPECT_EQ(reading("0912"), "ㄌㄧㄥˊ ㄐㄧㄡˇ ㄧ ㄦˋ");
     EXPECT_EQ(reading("1234"), "ㄧ ㄦˋ ㄙㄢ ㄙˋ");
-    EXPECT_EQ(reading("3.5"), "ㄙㄢ ㄉㄧㄢˇ ㄨˇ");
-    // Groups of four digits, each group read together.
+    EXPECT_EQ(reading("3.5"), "ㄙㄢ ㄉㄧㄢˊ ㄨˇ"); // 點 before a third tone, as said
+    // Groups of four digits, each group read together in feet of two and kept apart.
     EXPECT_EQ(reading("55555"), "ㄨˊ ㄨˇ ㄨˊ ㄨˇ ㄨˇ");
     EXPECT_EQ(cuts(), "[==]-");
 }
