@@ -501,38 +501,43 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         t.join();
 
     // Register is heard against the rest of the voice: each voice's median pitch, over the
-    // syllables as made so far, is what the tones are held to.
-    double medians[2] = {};
-    for (int v = 0; v < 2; ++v) {
-        std::vector<std::vector<double>> tracks;
-        for (const Job& job : jobs)
-            if (job.female == (v == 1) && job.made.origin != Origin::Missing)
-                tracks.push_back(job.made.storedTrack);
-        medians[v] = voiceMedianHz(tracks);
-    }
-    next = 0;
-    auto mender = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            Made& made = jobs[i].made;
-            if (made.origin == Origin::Missing)
-                continue;
-            const auto mended
-                = mendToneRegister(options, sources, jobs[i].female, jobs[i].code, work.path().toStdString(),
-                                   medians[jobs[i].female ? 1 : 0], made);
-            if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
-                made.origin = *mended;
-            made.samples = toUnsigned8(made.played);
-            trimQuietEnds(made.samples);
-            made.sound = {};
-            made.played = {};
+    // syllables as made so far, is what the tones are held to. Bending moves the median a
+    // little, so a second round holds the syllables to the median the first one left.
+    for (int round = 0; round < 2; ++round) {
+        double medians[2] = {};
+        for (int v = 0; v < 2; ++v) {
+            std::vector<std::vector<double>> tracks;
+            for (const Job& job : jobs)
+                if (job.female == (v == 1) && job.made.origin != Origin::Missing)
+                    tracks.push_back(job.made.storedTrack);
+            medians[v] = voiceMedianHz(tracks);
         }
-    };
-    threads.clear();
-    for (int t = 1; t < std::max(1, options.jobs); ++t)
-        threads.emplace_back(mender);
-    mender();
-    for (auto& t : threads)
-        t.join();
+        next = 0;
+        auto mender = [&] {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                Made& made = jobs[i].made;
+                if (made.origin == Origin::Missing)
+                    continue;
+                const auto mended
+                    = mendToneRegister(options, sources, jobs[i].female, jobs[i].code,
+                                       work.path().toStdString(), medians[jobs[i].female ? 1 : 0], made);
+                if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
+                    made.origin = *mended;
+            }
+        };
+        threads.clear();
+        for (int t = 1; t < std::max(1, options.jobs); ++t)
+            threads.emplace_back(mender);
+        mender();
+        for (auto& t : threads)
+            t.join();
+    }
+    for (Job& job : jobs) {
+        job.made.samples = toUnsigned8(job.made.played);
+        trimQuietEnds(job.made.samples);
+        job.made.sound = {};
+        job.made.played = {};
+    }
 
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
     for (Job& job : jobs) {
