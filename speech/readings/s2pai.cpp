@@ -35,11 +35,6 @@ constexpr uint16_t kDigitChars[]
     = {0xB973, 0xA440, 0xA447, 0xA454, 0xA57C, 0xA4AD, 0xA4BB, 0xA443, 0xA44B, 0xA445, 0xA2AF,
        0xA2B0, 0xA2B1, 0xA2B2, 0xA2B3, 0xA2B4, 0xA2B5, 0xA2B6, 0xA2B7, 0xA2B8, 0xA8E2, 0xB3FC,
        0xB64C, 0xB0D1, 0xB876, 0xA5EE, 0xB3B0, 0xAC6D, 0xAEC3, 0xA868, 0xA1B3};
-// Word-final syllables after which a third tone may still change before a third tone.
-constexpr uint16_t kTailChars[]
-    = {0xA564, 0xA576, 0xAA6B, 0xAACC, 0xAB7E, 0xAE69, 0xAE71, 0xB073, 0xB2D5, 0xB3F5,
-       0xB4E4, 0xB750, 0xB8CC, 0xBAF4, 0xBC74, 0xBCFA, 0xC049, 0xC05D, 0xC0C9, 0xC4D2};
-
 // Unit characters read as two syllables, with their fixed codes.
 struct compoundUnit
 {
@@ -469,7 +464,7 @@ void analysisIntegrator::setVoiceSemantic(int first, int count, uint8_t sema)
         vu[static_cast<std::size_t>(k)].semantic = sema;
 }
 
-void analysisIntegrator::groupVoices(int first, int count)
+void analysisIntegrator::groupVoices(int first, int count, bool inFeet)
 {
     // Marks a group and applies the third-tone rule inside it, from its end backwards.
     if (count <= 0)
@@ -482,14 +477,28 @@ void analysisIntegrator::groupVoices(int first, int count)
         vu[static_cast<std::size_t>(first + k)].cut = k == 0 ? voiceCut::first
             : k == count - 1                                 ? voiceCut::last
                                                              : voiceCut::inner;
-    for (int k = first + count - 1; k > first; --k) {
-        voiceUnit& a = vu[static_cast<std::size_t>(k - 1)];
-        const voiceUnit& b = vu[static_cast<std::size_t>(k)];
-        if (isSyllable(a.pcode) && isSyllable(b.pcode) && tone(a.pcode) == toneThird
-            && tone(b.pcode) == toneThird) {
-            a.pcode = static_cast<uint16_t>(a.pcode - 1);
-            --k;
+    if (inFeet) {
+        // Digits said one by one pair up from the end: 五五｜五五.
+        for (int k = first + count - 1; k > first; --k) {
+            voiceUnit& a = vu[static_cast<std::size_t>(k - 1)];
+            const voiceUnit& b = vu[static_cast<std::size_t>(k)];
+            if (isSyllable(a.pcode) && isSyllable(b.pcode) && tone(a.pcode) == toneThird
+                && tone(b.pcode) == toneThird) {
+                a.pcode = withTone(a.pcode, toneSecond);
+                --k;
+            }
         }
+        return;
+    }
+    // Read as one word, a run of third tones keeps only its last: 五百九, 手寫稿 and 洗臉水
+    // become second, second, third. Walking forward, each syllable is compared with its
+    // neighbour's own tone, before that neighbour changes.
+    for (int k = first; k + 1 < first + count; ++k) {
+        voiceUnit& a = vu[static_cast<std::size_t>(k)];
+        const voiceUnit& b = vu[static_cast<std::size_t>(k + 1)];
+        if (isSyllable(a.pcode) && isSyllable(b.pcode) && tone(a.pcode) == toneThird
+            && tone(b.pcode) == toneThird)
+            a.pcode = withTone(a.pcode, toneSecond);
     }
 }
 
@@ -522,13 +531,13 @@ void analysisIntegrator::readNumberString(const int* units, int count)
     auto finishPart = [&](int from, int to) {
         if (to <= from)
             return;
-        groupVoices(units[from], to - from);
         const uint16_t lead = unitChar[static_cast<std::size_t>(units[from])];
         bool hasUnit = false;
         for (int k = from; k < to; ++k) {
             const uint16_t c = unitChar[static_cast<std::size_t>(units[k])];
             hasUnit = hasUnit || among(kPartUnits, c) || among(kGroupUnits, c);
         }
+        groupVoices(units[from], to - from, !hasUnit);
         // 一 before a unit changes its tone (一百, 一千, 一萬); read digit by digit it keeps it.
         if ((lead == kOne || lead == kCapitalOne || lead == kFullOne) && hasUnit && to - from > 1)
             setFreqDependOnNext(units[from]);
@@ -697,11 +706,16 @@ void analysisIntegrator::adjustFreqOnNoneNTail()
         }
         if (tone(a.pcode) != toneThird || tone(b.pcode) != toneThird)
             continue;
-        // Inside one group the grouping already applied the rule; a word's last syllable keeps
-        // its tone unless it is one of the endings that still change.
+        // Inside one group the grouping already applied the rule. Across a word boundary in
+        // the same phrase it applies too (處理此案, 給予補償, 很少起訴), judged from the end
+        // with the neighbour as it will be said: a third tone that has itself become second
+        // no longer changes the one before, so a chain of single words falls into feet of
+        // two (我也｜很好). A pause or a mark between them keeps them apart.
         if (a.cut == voiceCut::first || a.cut == voiceCut::inner)
             continue;
-        if (a.cut == voiceCut::last && !among(kTailChars, unitChar[static_cast<std::size_t>(k)]))
+        // Groups of digits said one by one are kept apart by a short break.
+        if (among(kDigitChars, unitChar[static_cast<std::size_t>(k)])
+            && among(kDigitChars, unitChar[static_cast<std::size_t>(k + 1)]))
             continue;
         a.pcode = withTone(a.pcode, toneSecond);
     }

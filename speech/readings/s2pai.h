@@ -108,7 +108,8 @@ private:
     void makeVoiceOfForeign(const char* letters, int len);
     void makeVoiceOfPhrase(uint16_t b5code);
     void setVoiceSemantic(int first, int count, uint8_t sema);
-    void groupVoices(int first, int count);
+    // Digits read one by one fall into feet of two instead of one word (inFeet).
+    void groupVoices(int first, int count, bool inFeet = false);
     bool isNumeralPosition(int pos) const;
 
     const conversionTables* tab = nullptr;

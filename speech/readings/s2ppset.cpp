@@ -391,7 +391,9 @@ bool SectionRun::matchWord(const PatternUnit& unit, const Word& w, bool left, Bi
     const int len = w.last - w.first + 1;
     switch (unit.kind) {
         case PatternUnit::Char:
-            if (lattice.charOrdinal(w.last) != unit.chars[0])
+            // The character next to the word the rule is about: a right neighbour is matched
+            // by its first character (理 finds 理由), a left one by its last.
+            if (lattice.charOrdinal(left ? w.last : w.first) != unit.chars[0])
                 return false;
             if (binding)
                 binding->votes.push_back({VoteChar, w.candidate, -1, CharVoteWeight});

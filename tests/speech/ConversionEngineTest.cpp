@@ -67,6 +67,16 @@ protected:
         tables.addWord("刑法", "ㄒㄧㄥˊ ㄈㄚˇ", 5, 5);
         tables.addWord("老虎", "ㄌㄠˇ ㄏㄨˇ", 5, 5);
         tables.addWord("不是", "ㄅㄨˊ ㄕˋ", 5, 5);
+        tables.addChar("處", {"ㄔㄨˇ"});
+        tables.addChar("理", {"ㄌㄧˇ"});
+        tables.addChar("此", {"ㄘˇ"});
+        tables.addChar("案", {"ㄢˋ"});
+        tables.addChar("手", {"ㄕㄡˇ"});
+        tables.addChar("寫", {"ㄒㄧㄝˇ"});
+        tables.addChar("稿", {"ㄍㄠˇ"});
+        tables.addWord("處理", "ㄔㄨˇ ㄌㄧˇ", 5, 5);
+        tables.addWord("此案", "ㄘˇ ㄢˋ", 5, 5);
+        tables.addWord("手寫稿", "ㄕㄡˇ ㄒㄧㄝˇ ㄍㄠˇ", 5, 5);
         engine->install(tables, &rules);
     }
 
@@ -158,7 +168,7 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
 
-TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAtFreeBoundaries)
+TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAcrossWordsOfOnePhrase)
 {
     struct Case
     {
@@ -167,11 +177,20 @@ TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAtFreeBoundaries)
     };
     for (const Case& c : {
              Case {"你好", "ㄋㄧˊ ㄏㄠˇ"},
-             Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"}, // from the end: 很好, then 我 before a second tone
-             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"}, // 小 before the changed 老 stays
              Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
-             Case {"老虎好", "ㄌㄠˊ ㄏㄨˇ ㄏㄠˇ"}, // a word's last syllable keeps its tone
-             Case {"刑法好", "ㄒㄧㄥˊ ㄈㄚˊ ㄏㄠˇ"}, // ...unless it is one of the endings that change
+             // A run inside one word keeps only its last third tone.
+             Case {"手寫稿", "ㄕㄡˊ ㄒㄧㄝˊ ㄍㄠˇ"},
+             Case {"五百九", "ㄨˊ ㄅㄞˊ ㄐㄧㄡˇ"},
+             // Across a word boundary inside the phrase the rule applies too.
+             Case {"處理此案", "ㄔㄨˊ ㄌㄧˊ ㄘˇ ㄢˋ"},
+             Case {"老虎好", "ㄌㄠˊ ㄏㄨˊ ㄏㄠˇ"},
+             Case {"刑法好", "ㄒㄧㄥˊ ㄈㄚˊ ㄏㄠˇ"},
+             // From the end, against the neighbour as said: a single word before a word
+             // whose first third tone has changed keeps its own (小｜老虎, 我｜很好).
+             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"},
+             Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
+             // A mark between them keeps them apart.
+             Case {"處理，此案", "ㄔㄨˊ ㄌㄧˇ | ㄘˇ ㄢˋ"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
@@ -198,8 +217,8 @@ TEST_F(ConversionEngine, DigitRunsAreReadDigitByDigitWithoutChangingOne)
     tables.addChar("．", {"ㄉㄧㄢˇ"});
     EXPECT_EQ(reading("0912"), "ㄌㄧㄥˊ ㄐㄧㄡˇ ㄧ ㄦˋ");
     EXPECT_EQ(reading("1234"), "ㄧ ㄦˋ ㄙㄢ ㄙˋ");
-    EXPECT_EQ(reading("3.5"), "ㄙㄢ ㄉㄧㄢˇ ㄨˇ");
-    // Groups of four digits, each group read together.
+    EXPECT_EQ(reading("3.5"), "ㄙㄢ ㄉㄧㄢˊ ㄨˇ"); // 點 before a third tone, as said
+    // Groups of four digits, each group read together in feet of two and kept apart.
     EXPECT_EQ(reading("55555"), "ㄨˊ ㄨˇ ㄨˊ ㄨˇ ㄨˇ");
     EXPECT_EQ(cuts(), "[==]-");
 }

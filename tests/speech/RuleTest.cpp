@@ -87,6 +87,31 @@ TEST_F(Rules, CharacterPatternVotesForTheWordItMatches)
     EXPECT_EQ(miss.candidates[1].score, 0);
 }
 
+TEST_F(Rules, ACharacterMatchesTheNeighbouringEdgeOfALongerWord)
+{
+    // A right neighbour is found by its first character, a left one by its last, when the
+    // neighbour is only there as a longer word (大小 after 長, 小大 before 去).
+    compile("word 長 ㄓㄤˇ\n  sense Na\n    when score 2 right [大]\n"
+            "word 去 ㄑㄩˋ\n  sense Na\n    when score 2 left [大]\n");
+    auto onlyWords = [&](const std::string& utf8, int first) {
+        TestLattice l(ordinals, rules.semanticParents);
+        const std::string text = b5(utf8);
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+            l.addChar(text.substr(i, 2));
+        l.addWord(first == 0 ? 2 : 0, 1, {sema("Na")});
+        l.addWord(first, 2, {sema("N")});
+        return l;
+    };
+    TestLattice right = onlyWords("長大小", 1);
+    EXPECT_EQ(run(right, 0, 1, BothHalves, 0), 12);
+    TestLattice rightMiss = onlyWords("長小大", 1);
+    EXPECT_EQ(run(rightMiss, 0, 1, BothHalves, 0), 0);
+    TestLattice left = onlyWords("小大去", 0);
+    EXPECT_EQ(run(left, 2, 1, BothHalves, 1) & RuleScoreMask, 12);
+    TestLattice leftMiss = onlyWords("大小去", 0);
+    EXPECT_EQ(run(leftMiss, 2, 1, BothHalves, 1) & RuleScoreMask, 0);
+}
+
 TEST_F(Rules, DistanceLimitCountsOnlySpeakablePositions)
 {
     compile("word 長 ㄓㄤˇ\n  sense Na\n    when score 1 right [dist=1 大]\n");

@@ -1,5 +1,6 @@
 #include "TablesFixture.h"
 #include "platform/Cp950.h"
+#include "speech/units/phoneticCode.h"
 #include "tools/spktab-build/ChewingDictionary.h"
 #include "tools/spktab-build/ReadingTables.h"
 #include "tools/spktab-build/UnihanReadings.h"
@@ -177,6 +178,34 @@ TEST_F(Builder, OrdersReadingsByPhraseFrequencyThenUnihan)
     const auto xingAlone = charCandidates(tables, b5("行"));
     ASSERT_EQ(xingAlone.size(), 2u);
     EXPECT_GT(xingAlone[0].lFreq, xingAlone[1].lFreq);
+}
+
+TEST_F(Builder, DeBetweenAVerbAndItsComplementIsNeutralInDictionaryWords)
+{
+    // ㄊㄧㄥ ㄉㄜˊ ㄉㄨㄥˇ ㄙㄨㄛˇ ㄕㄨㄟˋ ㄅㄨˋ ㄌㄧㄠˇ
+    const std::uint16_t ting = code(6, 1, 12, 0), de = code(5, 0, 3, 1), dong = code(5, 2, 12, 2),
+                        suo = code(21, 2, 2, 2), shui = code(17, 2, 6, 3), bu = code(1, 2, 0, 3),
+                        liao = code(8, 1, 7, 2);
+    struct Case
+    {
+        const char* word;
+        const char* chars[3];
+        std::vector<std::uint16_t> codes;
+        int deTone; // the tone 得 keeps in the built word
+    };
+    const Case cases[] = {
+        {"聽得懂", {"聽", "得", "懂"}, {ting, de, dong}, phoneticCode::toneNeutral}, // verb, 得, complement
+        {"所得稅", {"所", "得", "稅"}, {suo, de, shui}, phoneticCode::toneSecond}, // 得 "obtain"
+        {"不得了", {"不", "得", "了"}, {bu, de, liao}, phoneticCode::toneSecond}, // 得 "may"
+    };
+    for (const Case& c : cases)
+        phrases.push_back({c.word, c.codes, 10});
+    build();
+    for (const Case& c : cases) {
+        const auto found = wordCandidates(tables, {b5(c.chars[0]), b5(c.chars[1]), b5(c.chars[2])});
+        ASSERT_EQ(found.size(), 1u) << c.word;
+        EXPECT_EQ(phoneticCode::tone(found[0].pcode[1]), c.deTone) << c.word;
+    }
 }
 
 TEST_F(Builder, LeavesOutWhatCodePage950CannotHoldAndCountsIt)

@@ -122,6 +122,36 @@ TEST(PitchTrackTest, ARecordingIsBentOntoTheShapeOfItsTone)
     EXPECT_EQ(spktab::reshapeTone(silent, 3).samples, silent.samples);
 }
 
+TEST(PitchTrackTest, ARecordingIsBentIntoTheRegisterOfItsToneAgainstItsVoice)
+{
+    // Recordings with the right shape in the wrong register, in a voice whose median is
+    // 220 Hz: a fall that starts low (heard as a third tone), a rise of one semitone, a
+    // level tone below the middle, a third tone in the middle.
+    const double voiceMedian = 220.0;
+    struct Case
+    {
+        int tone;
+        double fromHz, toHz;
+    };
+    const Case cases[] = {{3, 210, 160}, {1, 200, 212}, {0, 190, 190}, {2, 220, 215}};
+    for (const Case& c : cases) {
+        const auto recording = glide(c.fromHz, c.toHz, 0.33, 0.3);
+        const auto before = spktab::toneContour(spktab::pitchTrack(recording), voiceMedian);
+        ASSERT_TRUE(before) << c.tone;
+        ASSERT_FALSE(spktab::toneMatches(c.tone, *before)) << c.tone;
+        const auto after = spktab::toneContour(
+            spktab::pitchTrack(spktab::reshapeToneInRegister(recording, c.tone, voiceMedian)), voiceMedian);
+        ASSERT_TRUE(after) << c.tone;
+        EXPECT_EQ(spktab::toneFault(c.tone, *after), "") << c.tone;
+    }
+    // An octave off is more than bending may do while keeping the voice: it stays wrong.
+    const auto octaveLow = glide(120, 80, 0.33, 0.3);
+    const auto bent = spktab::toneContour(
+        spktab::pitchTrack(spktab::reshapeToneInRegister(octaveLow, 3, voiceMedian)), voiceMedian);
+    ASSERT_TRUE(bent);
+    EXPECT_FALSE(spktab::toneMatches(3, *bent));
+}
+
 TEST(PitchTrackTest, StretchingKeepsTheInitialShortAndGivesTheLengthToTheVowel)
 {
     // A long hiss is shortened to a third of the syllable; a short one keeps its length.

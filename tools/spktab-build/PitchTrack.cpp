@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -256,7 +257,12 @@ bool hasToneShape(const Sound& sound, int tone)
     return change && toneShapeHolds(tone, *change);
 }
 
-Sound reshapeTone(const Sound& sound, int tone)
+namespace {
+
+// The recording with its measured pitch line moved onto `wantedAt(part)` semitones (on the
+// scale of foldedSemitones) over its voiced stretch, each step clamped to seven semitones so
+// that the voice keeps its colour. `wantedAt` receives the median of the measured line.
+Sound bendPitchLine(const Sound& sound, const std::function<double(double reference, double part)>& wantedAt)
 {
     const std::vector<double> track = pitchTrack(sound);
     const std::vector<double> folded = foldedSemitones(track);
@@ -300,21 +306,63 @@ Sound reshapeTone(const Sound& sound, int tone)
     const double centre = double(sound.rate) * 30 / 1000 / 2;
     const double voicedFrom = double(firstVoiced) * hop + centre;
     const double voicedSpan = std::max(hop, double(lastVoiced - firstVoiced) * hop);
-    // The shape is centred on the recording's own middle pitch, so that bending a low
-    // voice does not take it below its range.
-    double middle = 0;
-    for (int i = 0; i <= 20; ++i)
-        middle += toneShapeAt(tone, i / 20.0) / 21;
     auto shiftAt = [&](double position) {
         const double frame = std::clamp((position - centre) / hop, 0.0, double(smooth.size() - 1));
         const auto f = std::size_t(frame);
         const double measured = f + 1 < smooth.size()
             ? smooth[f] + (smooth[f + 1] - smooth[f]) * (frame - double(f))
             : smooth[f];
-        const double wanted = reference + toneShapeAt(tone, (position - voicedFrom) / voicedSpan) - middle;
+        const double wanted = wantedAt(reference, (position - voicedFrom) / voicedSpan);
         return std::clamp(wanted - measured, -7.0, 7.0);
     };
     return shiftPitchAlong(sound, shiftAt);
+}
+
+} // namespace
+
+Sound reshapeTone(const Sound& sound, int tone)
+{
+    // The shape is centred on the recording's own middle pitch, so that bending a low
+    // voice does not take it below its range.
+    double middle = 0;
+    for (int i = 0; i <= 20; ++i)
+        middle += toneShapeAt(tone, i / 20.0) / 21;
+    return bendPitchLine(
+        sound, [&](double reference, double part) { return reference + toneShapeAt(tone, part) - middle; });
+}
+
+double toneRegisterAt(int tone, double part)
+{
+    // Start, middle and end, in semitones against the voice's median, with a margin inside
+    // the limits a listener's ear (and the voice report) holds each tone to.
+    double start = 0, middle = 0, end = 0;
+    switch (tone) {
+        case 0: // first: high and level
+            start = middle = end = 2.0;
+            break;
+        case 1: // second: from below the middle, rising some five semitones
+            start = -2.0, middle = -2.0, end = 3.5;
+            break;
+        case 2: // third: low, dipping
+            start = -3.0, middle = -6.0, end = -4.5;
+            break;
+        case 3: // fourth: from high, falling far
+            start = 4.0, middle = 0.0, end = -5.0;
+            break;
+        default:
+            return 0;
+    }
+    part = std::clamp(part, 0.0, 1.0);
+    return part < 0.5 ? start + (middle - start) * part * 2 : middle + (end - middle) * (part - 0.5) * 2;
+}
+
+Sound reshapeToneInRegister(const Sound& sound, int tone, double voiceMedianHz)
+{
+    if (voiceMedianHz <= 0)
+        return reshapeTone(sound, tone);
+    const double voiceMiddle = 12.0 * std::log2(voiceMedianHz);
+    return bendPitchLine(sound,
+                         [&](double, double part) { return voiceMiddle + toneRegisterAt(tone, part); });
 }
 
 } // namespace spktab

@@ -52,4 +52,15 @@ bool hasToneShape(const Sound& sound, int tone);
 // recording whose pitch cannot be measured comes back unchanged.
 Sound reshapeTone(const Sound& sound, int tone);
 
+// The pitch a tone is bent to in its voice's register, in semitones against the voice's
+// median pitch at `part` (0 … 1) of the voiced stretch: first high and level, second rising
+// from below the middle, third low, fourth falling from high.
+double toneRegisterAt(int tone, double part);
+
+// The recording with its own pitch bent onto its tone's shape and register, against the
+// median pitch of its voice: a fourth tone said low is raised to start high, a second tone
+// that barely rises is made to rise. Steps are kept within seven semitones, so a recording
+// far off (an octave low) is not forced into place and fails the check instead.
+Sound reshapeToneInRegister(const Sound& sound, int tone, double voiceMedianHz);
+
 } // namespace spktab

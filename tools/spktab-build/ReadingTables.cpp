@@ -2,6 +2,7 @@
 
 #include "platform/Cp950.h"
 #include "speech/pcodex/pcodex.h"
+#include "speech/units/phoneticCode.h"
 #include "tools/spktab-build/UnihanReadings.h"
 
 #include <algorithm>
@@ -132,6 +133,26 @@ int ReadingTablesBuilder::readingIndex(std::uint16_t b5, std::uint16_t code, boo
     return static_cast<int>(info.codes.size() - 1);
 }
 
+namespace {
+
+// Between a verb and its potential complement (聽得懂, 看得見, 拿得動, 說得清) 得 is the
+// neutral particle; the dictionary often gives such words the second tone of 得 "obtain".
+// Words where 得 means "may" or "obtain" (不得了, 所得稅, 取得權) keep it.
+void neutralPotentialParticle(const std::vector<std::string>& chars, std::vector<std::uint16_t>& codes)
+{
+    static const std::set<std::string> complements
+        = {"懂", "見", "完", "動", "住", "起", "到", "了", "開", "過", "下", "上", "出", "來", "去",
+           "清", "好", "著", "透", "及", "成", "掉", "走", "回", "進", "慣", "飽", "穩", "贏"};
+    static const std::set<std::string> notVerbs = {"不", "所", "取", "獲", "應", "值", "心", "求", "難", "習",
+                                                   "懂", "記", "覺", "曉", "捨", "免", "省", "使", "自"};
+    if (chars.size() != 3 || codes.size() != 3 || chars[1] != "得" || !complements.contains(chars[2])
+        || notVerbs.contains(chars[0]) || phoneticCode::tone(codes[1]) != phoneticCode::toneSecond)
+        return;
+    codes[1] = phoneticCode::withTone(codes[1], phoneticCode::toneNeutral);
+}
+
+} // namespace
+
 bool ReadingTablesBuilder::addDictionary(const std::vector<DictPhrase>& phrases,
                                          const std::unordered_map<char32_t, std::uint16_t>& unihan,
                                          std::string& error)
@@ -167,6 +188,7 @@ bool ReadingTablesBuilder::addDictionary(const std::vector<DictPhrase>& phrases,
         ++m_report.phrases;
         WordInfo w;
         w.codes = p.codes;
+        neutralPotentialParticle(chars, w.codes);
         w.frequency = p.frequency;
         w.fromDictionary = true;
         for (const std::string& c : chars)

@@ -3,6 +3,7 @@
 #include "speech/sound/VoiceIndex.h"
 #include "speech/sound/winmain.h"
 #include "tools/spktab-build/PitchTrack.h"
+#include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 
@@ -37,6 +38,8 @@ enum class Origin
 struct Made
 {
     Sound sound; // before the conversion to 8 bits
+    Sound played; // at playing length, before the conversion to 8 bits
+    std::vector<double> storedTrack; // pitch of the syllable as stored, for its voice's median
     std::vector<std::uint8_t> samples;
     Origin origin = Origin::Missing;
     std::string error;
@@ -267,10 +270,57 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     // A borrowed tone stays counted as borrowed unless the synthesiser took its place.
     if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
         made.origin = *mended;
-    made.samples = toUnsigned8(played);
-    trimQuietEnds(made.samples);
-    made.sound = {};
+    made.storedTrack = pitchTrack(asStored(played));
+    made.played = std::move(played);
     return made;
+}
+
+bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMedian)
+{
+    const auto contour = toneContour(storedTrack, voiceMedian);
+    return contour && toneMatches(tone, *contour);
+}
+
+// A syllable whose tone keeps its shape may still sit in the wrong register: a fourth tone
+// that starts low is heard as a third, a second tone that rises a semitone or two as a
+// first. Its pitch is bent onto its tone's shape and register against the voice's median;
+// failing that another tone of the syllable is bent, and last the synthesiser is tried. The
+// first candidate that matches as stored is taken; without one the syllable stays as it was.
+std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
+                                       const std::map<std::uint16_t, SyllableSources>& sources, bool female,
+                                       std::uint16_t code, const std::string& workDir, double voiceMedian,
+                                       Made& made)
+{
+    const int tone = code & 7;
+    if (tone > 3 || inRegister(tone, made.storedTrack, voiceMedian))
+        return std::nullopt;
+    auto accept = [&](Sound candidate) {
+        normaliseLoudness(candidate, options.targetDb);
+        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        auto track = pitchTrack(asStored(candidatePlayed));
+        if (!inRegister(tone, track, voiceMedian))
+            return false;
+        made.played = std::move(candidatePlayed);
+        made.storedTrack = std::move(track);
+        return true;
+    };
+    if (accept(reshapeToneInRegister(made.played, tone, voiceMedian))
+        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian)))
+        return Origin::Reshaped;
+    const auto base = std::uint16_t(code & ~7u);
+    Sound other;
+    std::string ignored;
+    for (int otherTone = 0; otherTone <= 3; ++otherTone) {
+        const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
+        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)
+            && accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian)))
+            return Origin::OtherTone;
+    }
+    if (synthesise(options, female, code, workDir, other, ignored)
+        && (accept(other)
+            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian))))
+        return Origin::Synthesised;
+    return std::nullopt;
 }
 
 // A short tone with a soft attack and an exponential decay.
@@ -449,6 +499,45 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
     worker();
     for (auto& t : threads)
         t.join();
+
+    // Register is heard against the rest of the voice: each voice's median pitch, over the
+    // syllables as made so far, is what the tones are held to. Bending moves the median a
+    // little, so a second round holds the syllables to the median the first one left.
+    for (int round = 0; round < 2; ++round) {
+        double medians[2] = {};
+        for (int v = 0; v < 2; ++v) {
+            std::vector<std::vector<double>> tracks;
+            for (const Job& job : jobs)
+                if (job.female == (v == 1) && job.made.origin != Origin::Missing)
+                    tracks.push_back(job.made.storedTrack);
+            medians[v] = voiceMedianHz(tracks);
+        }
+        next = 0;
+        auto mender = [&] {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                Made& made = jobs[i].made;
+                if (made.origin == Origin::Missing)
+                    continue;
+                const auto mended
+                    = mendToneRegister(options, sources, jobs[i].female, jobs[i].code,
+                                       work.path().toStdString(), medians[jobs[i].female ? 1 : 0], made);
+                if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
+                    made.origin = *mended;
+            }
+        };
+        threads.clear();
+        for (int t = 1; t < std::max(1, options.jobs); ++t)
+            threads.emplace_back(mender);
+        mender();
+        for (auto& t : threads)
+            t.join();
+    }
+    for (Job& job : jobs) {
+        job.made.samples = toUnsigned8(job.made.played);
+        trimQuietEnds(job.made.samples);
+        job.made.sound = {};
+        job.made.played = {};
+    }
 
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
     for (Job& job : jobs) {
