@@ -151,10 +151,12 @@ void ExamScoreUploader::Upload(const ExamReportData& report, QWidget* owner,
     const std::int32_t regId = examSession().RegId;
     for (;;) {
         if (UploadScoreOnce(report.figures.UploadScore, report.figures.UploadRate, regId)) {
-            platform::messageBox(QStringLiteral("上傳成績成功。"), {}, MessageIcon::None, MessageButtons::Ok,
-                                 owner);
+            // The file is released before the message: the score is on the server whatever
+            // happens while the message is open.
             enableUploadButton(false);
             MarkScoreFileUploaded(CurrentScoreFilePath());
+            platform::messageBox(QStringLiteral("上傳成績成功。"), {}, MessageIcon::None, MessageButtons::Ok,
+                                 owner);
             return;
         }
         if (platform::messageBox(QStringLiteral("上傳成績失敗。\n請問您要重新傳送嗎？"), {},
