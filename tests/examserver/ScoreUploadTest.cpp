@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,12 @@ TEST_P(ScoreUploadTest, TheReportUploadsTheScoreAndTheFileLosesItsReadOnlyMark)
     EXPECT_TRUE(QFileInfo::exists(scoreFile()));
     const std::string rate = m_exam->adminScalar("SELECT CorrectRate FROM tblScore");
     EXPECT_DOUBLE_EQ(std::stod(rate), 93.75);
+    // The client's own address: an IPv4 address, never the host-name entry 127.0.1.1.
+    const QHostAddress address(
+        QString::fromStdString(m_exam->adminScalar("SELECT Reg_ClientIP FROM tblScore")));
+    EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
+    EXPECT_NE(address, QHostAddress(QStringLiteral("127.0.1.1")));
+    EXPECT_EQ(m_exam->adminScalar("SELECT Reg_ClientVer FROM tblScore"), "1.5");
 
     // The next login has nothing to send.
     ScriptedPrompts prompts;
