@@ -1,5 +1,6 @@
 #include "shell/CVelloraApp.h"
 
+#include "examserver/ExamServerClient.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SingleInstance.h"
 #include "shell/CVelloraDlg.h"
@@ -53,6 +54,7 @@ int CVelloraApp::InitInstance(int& argc, char** argv)
     if (!EnterWorkingFolder()) {
         return 1;
     }
+    InstallExamServerClient();
 
     CVelloraDlg dialog(std::make_unique<DialogFlowSteps>(DialogFlowSettings::fromEnvironment()),
                        std::make_unique<RegistryValuesSource>());
