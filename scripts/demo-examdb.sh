@@ -24,9 +24,9 @@ build() {
     export VELLORA_EXAMDB="Driver=SQLite;Database=$db"
     "$tool" init
     "$tool" court add "$court" "$court_name"
-    "$tool" account add demo --court "$court" --unit "$unit" --dept "$dept" --name 示範考生 \
+    "$tool" account add DEMO --court "$court" --unit "$unit" --dept "$dept" --name 示範考生 \
         --password demo --birth 1990-01-01
-    "$tool" account add demo2 --court "$court" --unit "$unit" --dept "$dept" --name 示範考生二 \
+    "$tool" account add DEMO2 --court "$court" --unit "$unit" --dept "$dept" --name 示範考生二 \
         --password demo2 --birth 1985-06-15 --live-speed
     "$tool" parameters set 1 EXAM_Count=5 DISP_Words=2 DISP_Input=2 EXAM_Time=5 SPH_Speed=-1 \
         USER_Wait=-1 USER_Hint=1 TYPE_Voice=-1 Score_Detail=1 EXAM_TopicNo=0 Topic_Count=3

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace examdb::test {
 namespace {
@@ -36,12 +37,14 @@ TEST(DemoExamDatabases, AdmitTheDemoAccountsWithATopicForTheStrictestConditions)
         SCOPED_TRACE(file);
         CDBConnection db("Driver=SQLite;Database=" + stage.filePath(QString::fromLatin1(file)).toStdString());
         CADORecordset rows;
-        for (const char* account : {"demo", "demo2"}) {
+        // Accounts are stored in capitals, as the login turns typed letters into capitals.
+        for (const auto& [account, expectedPassword] :
+             {std::pair {"DEMO", "demo"}, std::pair {"DEMO2", "demo2"}}) {
             std::string password;
             int status = -1;
             ASSERT_TRUE(db.RunQuery(SQL_ACCOUNT(account), rows) && rows.ReadText("PWD", password)
                         && rows.ReadInt("Status", status));
-            EXPECT_EQ(password, account);
+            EXPECT_EQ(password, expectedPassword);
             EXPECT_EQ(status, 0);
         }
         std::string label;
@@ -51,19 +54,19 @@ TEST(DemoExamDatabases, AdmitTheDemoAccountsWithATopicForTheStrictestConditions)
         EXPECT_EQ(label, month);
         EXPECT_GT(limit, 0);
         std::string letter;
-        ASSERT_TRUE(db.RunQuery(SQL_UNIT_LETTERS("demo"), rows) && rows.ReadText("UID", letter));
+        ASSERT_TRUE(db.RunQuery(SQL_UNIT_LETTERS("DEMO"), rows) && rows.ReadText("UID", letter));
         std::int32_t mask = 0;
         ASSERT_TRUE(db.RunQuery(SQL_EXAM_PARAMETERS(date), rows)
                     && rows.ReadLong(letter + "_TopicType", mask));
         // The fastest speed and the longest time the parameters leave open.
-        ASSERT_TRUE(db.RunQuery(SQL_TOPIC_CANDIDATES(TopicMinimumSize(8, 5), "demo", true, mask), rows));
+        ASSERT_TRUE(db.RunQuery(SQL_TOPIC_CANDIDATES(TopicMinimumSize(8, 5), "DEMO", true, mask), rows));
         EXPECT_GE(rows.RowCount(), 3U);
         ASSERT_TRUE(db.RunQuery(SQL_NEWS_ALL(), rows));
         EXPECT_EQ(rows.RowCount(), 1U);
-        ASSERT_TRUE(db.RunStatement(SQL_REGISTER_RUN("demo", 1, date, month, "TPD")))
+        ASSERT_TRUE(db.RunStatement(SQL_REGISTER_RUN("DEMO", 1, date, month, "TPD")))
             << db.Database().LastErrorText();
         std::int32_t regId = 0;
-        ASSERT_TRUE(db.RunQuery(SQL_REGISTERED_ID("demo"), rows) && rows.ReadLong("RegID", regId));
+        ASSERT_TRUE(db.RunQuery(SQL_REGISTERED_ID("DEMO"), rows) && rows.ReadLong("RegID", regId));
         EXPECT_GT(regId, 0);
     }
 }

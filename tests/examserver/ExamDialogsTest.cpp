@@ -20,19 +20,35 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using examdb::SqlDialect;
 using examserver::test::ExamFixture;
 
 namespace {
 
+// One application for the test program, ended by the test environment before the
+// program exits (a function-local one outlived the SQL module's globals and crashed at exit).
+class QtAppEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "vellora";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+const auto* const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "vellora";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 template<class T = QWidget> T* control(const QWidget* dialog, int id)

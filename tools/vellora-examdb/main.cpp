@@ -39,6 +39,7 @@ Commands:
   court add ID NAME
   account add USER --court ID --unit UNIT --dept NAME --name NAME --password PW
               [--birth DATE] [--live-speed]
+              (the login turns typed letters into capitals: give USER in capitals)
   account disable USER | account enable USER | account password USER PW
   department add USER --court ID --unit UNIT --dept NAME
   exclusion add --court ID --dept NAME --unit UNIT FROM TO
