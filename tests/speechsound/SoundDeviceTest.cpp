@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -57,10 +58,17 @@ TEST(SoundDevice, LibraryIsLoadedOnFirstOpenAndTheDevicePlaysABlockToItsEnd)
     device.reset();
     window->destroy();
 
-    // The ding goes through the same library: a WAV image plays, anything else is refused.
-    const QByteArray samples(1100, char(0x80));
-    EXPECT_TRUE(platform::playSoundAsync(platform::wavFileHeader(platform::WaveFormat {}, 1100) + samples));
+    // The ding goes through the same library: anything but a WAV image is refused, a WAV
+    // image plays. The dummy driver has a single device, which the closer thread frees
+    // once the stream above has drained.
     EXPECT_FALSE(platform::playSoundAsync(QByteArrayLiteral("not a sound file")));
+    const QByteArray ding
+        = platform::wavFileHeader(platform::WaveFormat {}, 1100) + QByteArray(1100, char(0x80));
+    bool dingPlayed = false;
+    const QDeadlineTimer freed(10000);
+    while (!(dingPlayed = platform::playSoundAsync(ding)) && !freed.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(dingPlayed);
     qunsetenv("SDL_AUDIODRIVER");
 }
 
