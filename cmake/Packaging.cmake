@@ -1,7 +1,7 @@
 # The Debian package (scripts/package.sh runs cpack -G DEB on a full build): the full
 # installation of cmake/Install.cmake under /usr. Libraries come from Debian packages:
 # dpkg-shlibdeps finds the ones the program links; what it loads at run time (the Qt
-# platform and SQL plugins, a Traditional Chinese font) is named here.
+# platform and SQL plugins, SDL2 for sound, a Traditional Chinese font) is named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellora)
 set(CPACK_PACKAGE_VENDOR Morvane)
@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The project's own libraries stand beside the program; dpkg-shlibdeps must not look for
 # a package that provides them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libsdl2-2.0-0, fonts-arphic-uming | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql, libqt6sql6-odbc")
 # Debugging symbols stay in the build tree; the package carries stripped files.

@@ -1,10 +1,14 @@
-// The sound-device backend on SDL2.
+// The sound-device backend on SDL2. The SDL2 library is loaded when sound is first
+// needed, not at program start: its audio chain costs start-up time in every program that
+// links the platform library, most of which never play a sound.
 
 #include "platform/WaveOutBackend.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <SDL.h>
+#include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
@@ -47,13 +51,71 @@ void BackgroundCloser::close(std::function<void()> closing)
 
 namespace {
 
-// The audio subsystem is started once per process and stays up: opening and closing it
-// for every block would cost far more than keeping it.
+// The SDL2 functions the backend calls, bound by name from the library loaded at run time.
+// The types come from SDL's own declarations, so a changed signature fails to compile.
+struct SdlLibrary
+{
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_LockAudioDevice) LockAudioDevice = nullptr;
+    decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+    decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
+    decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&SDL_FreeWAV) FreeWAV = nullptr;
+
+    // Loads the library and binds every function; false (and nothing bound) when any is
+    // missing. The library stays loaded for the rest of the process: devices may still be
+    // closing on the closer's thread at exit.
+    bool load()
+    {
+        void* handle = dlopen(VELLORA_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return false;
+        const bool bound = bind(handle, InitSubSystem, "SDL_InitSubSystem")
+            && bind(handle, GetNumAudioDevices, "SDL_GetNumAudioDevices")
+            && bind(handle, OpenAudioDevice, "SDL_OpenAudioDevice")
+            && bind(handle, PauseAudioDevice, "SDL_PauseAudioDevice")
+            && bind(handle, LockAudioDevice, "SDL_LockAudioDevice")
+            && bind(handle, UnlockAudioDevice, "SDL_UnlockAudioDevice")
+            && bind(handle, CloseAudioDevice, "SDL_CloseAudioDevice")
+            && bind(handle, QueueAudio, "SDL_QueueAudio")
+            && bind(handle, GetQueuedAudioSize, "SDL_GetQueuedAudioSize")
+            && bind(handle, RWFromConstMem, "SDL_RWFromConstMem")
+            && bind(handle, LoadWAV_RW, "SDL_LoadWAV_RW") && bind(handle, FreeWAV, "SDL_FreeWAV");
+        if (!bound) {
+            *this = SdlLibrary {};
+            dlclose(handle);
+        }
+        return bound;
+    }
+
+private:
+    template<typename Function> static bool bind(void* handle, Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function>(dlsym(handle, name));
+        return function != nullptr;
+    }
+};
+
+SdlLibrary& sdl()
+{
+    static SdlLibrary library;
+    return library;
+}
+
+// The library is loaded and the audio subsystem started once per process, and both stay
+// up: opening and closing them for every block would cost far more than keeping them.
+// Every other function of this file runs only after this has returned true.
 bool startAudio()
 {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(once, [] { ok = sdl().load() && sdl().InitSubSystem(SDL_INIT_AUDIO) == 0; });
     return ok;
 }
 
@@ -65,7 +127,7 @@ BackgroundCloser& deviceCloser()
 
 unsigned openFailure()
 {
-    return SDL_GetNumAudioDevices(0) <= 0 ? WaveBadDeviceId : WaveError;
+    return sdl().GetNumAudioDevices(0) <= 0 ? WaveBadDeviceId : WaveError;
 }
 
 // What the device's callback works on. It lives until the device has been closed, which
@@ -90,7 +152,7 @@ public:
             return;
         stop();
         // Closing drains what the device still holds; the caller goes on meanwhile.
-        deviceCloser().close([device = m_device, stream = m_stream] { SDL_CloseAudioDevice(device); });
+        deviceCloser().close([device = m_device, stream = m_stream] { sdl().CloseAudioDevice(device); });
     }
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -105,34 +167,34 @@ public:
         want.callback = &SdlBackend::fill;
         want.userdata = m_stream.get();
         SDL_AudioSpec have {};
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        m_device = sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0)
             return openFailure();
         m_stream->silence = have.silence;
-        SDL_PauseAudioDevice(m_device, 0);
+        sdl().PauseAudioDevice(m_device, 0);
         return WaveOk;
     }
 
     void play(const char* data, std::uint32_t length, std::function<void()> played) override
     {
-        SDL_LockAudioDevice(m_device);
+        sdl().LockAudioDevice(m_device);
         m_stream->data = data;
         m_stream->length = length;
         m_stream->position = 0;
         m_stream->played = std::move(played);
         m_stream->tail.cancel();
-        SDL_UnlockAudioDevice(m_device);
+        sdl().UnlockAudioDevice(m_device);
     }
 
     void stop() override
     {
         if (m_device == 0)
             return;
-        SDL_LockAudioDevice(m_device);
+        sdl().LockAudioDevice(m_device);
         m_stream->data = nullptr;
         m_stream->played = nullptr;
         m_stream->tail.cancel();
-        SDL_UnlockAudioDevice(m_device);
+        sdl().UnlockAudioDevice(m_device);
     }
 
 private:
@@ -149,14 +211,14 @@ private:
         if (s->data) {
             const auto left = s->length - s->position;
             copied = int(std::min<std::uint32_t>(left, std::uint32_t(length)));
-            SDL_memcpy(stream, s->data + s->position, size_t(copied));
+            std::memcpy(stream, s->data + s->position, size_t(copied));
             s->position += std::uint32_t(copied);
             if (s->position >= s->length) {
                 s->data = nullptr;
                 s->tail.lastByteCopied();
             }
         }
-        SDL_memset(stream + copied, s->silence, size_t(length - copied));
+        std::memset(stream + copied, s->silence, size_t(length - copied));
     }
 
     SDL_AudioDeviceID m_device = 0;
@@ -173,9 +235,9 @@ std::vector<SDL_AudioDeviceID>& dingDevices()
 void closeDrainedDings()
 {
     std::erase_if(dingDevices(), [](SDL_AudioDeviceID device) {
-        if (SDL_GetQueuedAudioSize(device) != 0)
+        if (sdl().GetQueuedAudioSize(device) != 0)
             return false;
-        deviceCloser().close([device] { SDL_CloseAudioDevice(device); });
+        deviceCloser().close([device] { sdl().CloseAudioDevice(device); });
         return true;
     });
 }
@@ -201,19 +263,19 @@ bool playSoundOnDevice(const QByteArray& wavFile)
     SDL_AudioSpec audio {};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    SDL_RWops* source = SDL_RWFromConstMem(wavFile.constData(), int(wavFile.size()));
-    if (!source || !SDL_LoadWAV_RW(source, 1, &audio, &samples, &length))
+    SDL_RWops* source = sdl().RWFromConstMem(wavFile.constData(), int(wavFile.size()));
+    if (!source || !sdl().LoadWAV_RW(source, 1, &audio, &samples, &length))
         return false;
     audio.callback = nullptr;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &audio, nullptr, 0);
-    const bool ok = device != 0 && SDL_QueueAudio(device, samples, length) == 0;
-    SDL_FreeWAV(samples);
+    const SDL_AudioDeviceID device = sdl().OpenAudioDevice(nullptr, 0, &audio, nullptr, 0);
+    const bool ok = device != 0 && sdl().QueueAudio(device, samples, length) == 0;
+    sdl().FreeWAV(samples);
     if (!ok) {
         if (device != 0)
-            deviceCloser().close([device] { SDL_CloseAudioDevice(device); });
+            deviceCloser().close([device] { sdl().CloseAudioDevice(device); });
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    sdl().PauseAudioDevice(device, 0);
     dingDevices().push_back(device);
     if (QCoreApplication::instance()) {
         const int bytesPerSecond

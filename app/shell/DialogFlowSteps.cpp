@@ -15,25 +15,42 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
-// Closes a dialog with IDCANCEL once it has been shown.
+std::int64_t monotonicNanoseconds(std::chrono::steady_clock::time_point when)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+}
+
+// Closes a dialog with IDCANCEL once it has been shown, after writing to standard output
+// when that was (monotonic clock) and how long the splash took, for the start-up timing.
 class CloseWhenShown : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit CloseWhenShown(std::chrono::nanoseconds splashTime)
+        : m_splashTime(splashTime)
+    { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
+            std::printf("shown=%lld splash=%lld\n",
+                        static_cast<long long>(monotonicNanoseconds(std::chrono::steady_clock::now())),
+                        static_cast<long long>(m_splashTime.count()));
+            std::fflush(stdout);
             auto* dialog = static_cast<QDialog*>(watched);
             QTimer::singleShot(0, dialog, [dialog] { dialog->done(platform::IDCANCEL); });
         }
         return false;
     }
+
+private:
+    std::chrono::nanoseconds m_splashTime;
 };
 
 } // namespace
@@ -75,9 +92,11 @@ void DialogFlowSteps::launchUpdater()
 
 void DialogFlowSteps::runSplash()
 {
+    const auto start = std::chrono::steady_clock::now();
     CStartLogo splash(nullptr, m_settings.splashTitleTime, m_settings.splashClosingTime);
     splash.m_bTimed = true;
     splash.exec();
+    m_splashTime = std::chrono::steady_clock::now() - start;
 }
 
 int DialogFlowSteps::screenWidth()
@@ -89,7 +108,7 @@ int DialogFlowSteps::screenWidth()
 SetupOutcome DialogFlowSteps::runSetup()
 {
     CLogin setup;
-    CloseWhenShown closer;
+    CloseWhenShown closer(m_splashTime);
     if (m_settings.exitAtSetup) {
         setup.installEventFilter(&closer);
     }

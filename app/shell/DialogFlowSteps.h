@@ -12,7 +12,8 @@ struct DialogFlowSettings
     // Fixed times of the splash (title picture, closing picture).
     std::chrono::milliseconds splashTitleTime {700};
     std::chrono::milliseconds splashClosingTime {300};
-    // End the program as soon as the first set-up dialog is on screen (start-up timing).
+    // End the program as soon as the first set-up dialog is on screen (start-up timing);
+    // the time it showed and the splash's duration go to standard output first.
     bool exitAtSetup = false;
     // Folder holding the updater "MVUpdate".
     QString updaterFolder;
@@ -42,4 +43,6 @@ public:
 
 private:
     DialogFlowSettings m_settings;
+    // How long the splash took, from building it to its closing (start-up timing).
+    std::chrono::nanoseconds m_splashTime {0};
 };

@@ -1,5 +1,7 @@
 // The yardstick of the start-up benchmark: a minimal Qt Widgets program that shows one
 // dialog with a label, an edit and a button, and ends as soon as the dialog is on screen.
+// When it shows, it writes the time (monotonic clock) to standard output, as the program
+// does in its timing runs.
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +22,11 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QDialog::showEvent(event);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf(
+            "shown=%lld\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
         QTimer::singleShot(0, this, [this] { done(0); });
     }
 };

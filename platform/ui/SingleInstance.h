@@ -4,12 +4,17 @@
 // and listens on a local socket beside it; a later process finds the lock taken, asks the
 // running copy through the socket to bring its window forward, and ends. The lock goes
 // with the process that holds it, also when that process crashes.
+//
+// The socket is a plain local (Unix-domain) socket watched by the event loop: the
+// network module would bring its whole chain of libraries into every start of the program.
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
+
+class QSocketNotifier;
 
 namespace platform {
 
@@ -36,12 +41,17 @@ signals:
     void raiseRequested();
 
 private:
+    class Connection;
+    bool listen();
     void onNewConnection();
+    void onReadable(Connection& connection);
 
     QString m_directory;
     QString m_baseName;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_serverFd = -1;
+    std::unique_ptr<QSocketNotifier> m_serverNotifier;
+    std::vector<std::unique_ptr<Connection>> m_connections;
 };
 
 } // namespace platform
