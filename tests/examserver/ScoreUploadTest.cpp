@@ -16,8 +16,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 using examdb::SqlDialect;
@@ -92,10 +92,10 @@ TEST_P(ScoreUploadTest, TheReportUploadsTheScoreAndTheFileLosesItsReadOnlyMark)
     const std::string rate = m_exam->adminScalar("SELECT CorrectRate FROM tblScore");
     EXPECT_DOUBLE_EQ(std::stod(rate), 93.75);
     // The client's own address: an IPv4 address, never the host-name entry 127.0.1.1.
-    const QHostAddress address(
-        QString::fromStdString(m_exam->adminScalar("SELECT Reg_ClientIP FROM tblScore")));
-    EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
-    EXPECT_NE(address, QHostAddress(QStringLiteral("127.0.1.1")));
+    const std::string address = m_exam->adminScalar("SELECT Reg_ClientIP FROM tblScore");
+    in_addr parsed {};
+    EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &parsed), 1) << address;
+    EXPECT_NE(address, "127.0.1.1");
     EXPECT_EQ(m_exam->adminScalar("SELECT Reg_ClientVer FROM tblScore"), "1.5");
 
     // The next login has nothing to send.
