@@ -23,8 +23,8 @@ namespace {
 
 void note(const QString& text, QWidget* owner)
 {
-    platform::messageBox(text, QStringLiteral("Vellora"), platform::MessageIcon::None, platform::MessageButtons::Ok,
-                         owner);
+    platform::messageBox(text, QStringLiteral("Vellora"), platform::MessageIcon::None,
+                         platform::MessageButtons::Ok, owner);
 }
 
 QTableWidgetItem* cell(const QString& text, bool number = false)
@@ -85,21 +85,23 @@ void CHistory::Load()
 void CHistory::FillRunList()
 {
     QTableWidget* list = m_ui->runList;
-    const QStringList headings {QStringLiteral("日期時間"), QStringLiteral("題目"),     QStringLiteral("時間"),
-                                QStringLiteral("速度"),     QStringLiteral("朗讀"),     QStringLiteral("正確"),
-                                QStringLiteral("錯誤"),     QStringLiteral("漏打"),     QStringLiteral("多打"),
+    const QStringList headings {QStringLiteral("日期時間"), QStringLiteral("題目"),  QStringLiteral("時間"),
+                                QStringLiteral("速度"),     QStringLiteral("朗讀"),  QStringLiteral("正確"),
+                                QStringLiteral("錯誤"),     QStringLiteral("漏打"),  QStringLiteral("多打"),
                                 QStringLiteral("正確率"),   QStringLiteral("字／分")};
     list->setColumnCount(static_cast<int>(headings.size()));
     list->setHorizontalHeaderLabels(headings);
     list->setRowCount(static_cast<int>(m_runs.size()));
     for (int row = 0; row < list->rowCount(); ++row) {
         const PracticeRun& run = m_runs[static_cast<std::size_t>(row)];
-        list->setItem(row, 0,
-                      cell(QDateTime::fromSecsSinceEpoch(run.StartTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        list->setItem(
+            row, 0,
+            cell(QDateTime::fromSecsSinceEpoch(run.StartTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
         list->setItem(row, 1, cell(QFileInfo(run.Topic).fileName()));
         list->item(row, 1)->setToolTip(run.Topic);
-        list->setItem(row, 2,
-                      cell(run.TimeLimit == 0 ? QStringLiteral("到完") : QStringLiteral("%1 分").arg(run.TimeLimit)));
+        list->setItem(
+            row, 2,
+            cell(run.TimeLimit == 0 ? QStringLiteral("到完") : QStringLiteral("%1 分").arg(run.TimeLimit)));
         list->setItem(row, 3, cell(QString::number(run.SpeedLevel), true));
         list->setItem(row, 4, cell(QString::number(run.Read), true));
         list->setItem(row, 5, cell(QString::number(run.Correct), true));
@@ -156,22 +158,24 @@ void CHistory::OnViewRun()
 void CHistory::OnExportCsv()
 {
     const QString preset = QDir::current().filePath(QStringLiteral("practice-history.csv"));
-    const std::optional<QString> path
-        = ChooseSaveFile(this, {preset, QStringLiteral("CSV 檔 (*.csv);;所有檔案 (*)"), QStringLiteral("csv")});
+    const std::optional<QString> path = ChooseSaveFile(
+        this, {preset, QStringLiteral("CSV 檔 (*.csv);;所有檔案 (*)"), QStringLiteral("csv")});
     if (!path) {
         return;
     }
     std::vector<PracticeRun> oldestFirst(m_runs.rbegin(), m_runs.rend());
     QFile file(*path);
     const QByteArray csv = HistoryCsv(oldestFirst);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) != csv.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) != csv.size()
+        || !file.flush()) {
         note(QStringLiteral("無法寫入 %1。").arg(QDir::toNativeSeparators(*path)), this);
     }
 }
 
 void CHistory::OnWritePracticeTopic()
 {
-    const PracticeTopicResult result = WritePracticeTopic(m_topicFolder, m_weak, platform::currentClock().time());
+    const PracticeTopicResult result
+        = WritePracticeTopic(m_topicFolder, m_weak, platform::currentClock().time());
     if (!result.ok) {
         note(result.error, this);
         return;

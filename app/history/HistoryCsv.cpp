@@ -24,15 +24,18 @@ QString field(QString text)
 
 QByteArray HistoryCsv(const std::vector<PracticeRun>& runs)
 {
-    QString csv = QStringLiteral("日期時間,題目,時間限制(分),速度等級,語音,每句等待,朗讀字數,輸入字數,正確,錯誤,漏打,多打,"
-                                 "測驗秒數,正確率(%),每分鐘正確字數\r\n");
+    QString csv = QStringLiteral(
+        "日期時間,題目,時間限制(分),速度等級,語音,每句等待,朗讀字數,輸入字數,正確,錯誤,漏打,多打,"
+        "測驗秒數,正確率(%),每分鐘正確字數\r\n");
     for (const PracticeRun& run : runs) {
         const QStringList fields {
             QDateTime::fromSecsSinceEpoch(run.StartTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             field(run.Topic),
             QString::number(run.TimeLimit),
             QString::number(run.SpeedLevel),
-            run.Voice == 'w' ? QStringLiteral("女聲") : run.Voice == 'm' ? QStringLiteral("男聲") : QString(),
+            run.Voice == 'w'       ? QStringLiteral("女聲")
+                : run.Voice == 'm' ? QStringLiteral("男聲")
+                                   : QString(),
             run.WaitUser ? QStringLiteral("是") : QStringLiteral("否"),
             QString::number(run.Read),
             QString::number(run.Typed),

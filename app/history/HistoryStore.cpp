@@ -74,7 +74,8 @@ bool HistoryStore::Prepare()
     QSqlQuery query(QSqlDatabase::database(m_connection));
     // Reading the version first fails on a file that is no SQLite database, before any write.
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        m_error = QStringLiteral("練習紀錄 %1 已損壞，本次成績未記錄：%2").arg(m_path, query.lastError().text());
+        m_error
+            = QStringLiteral("練習紀錄 %1 已損壞，本次成績未記錄：%2").arg(m_path, query.lastError().text());
         return false;
     }
     const int version = query.value(0).toInt();
@@ -146,7 +147,8 @@ std::optional<std::vector<PracticeRun>> HistoryStore::Select(const QString& sql,
     }
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.setForwardOnly(true);
-    query.prepare(sql.arg(QLatin1String(kColumns) + (withTexts ? QStringLiteral(", sheet, detail") : QString())));
+    query.prepare(
+        sql.arg(QLatin1String(kColumns) + (withTexts ? QStringLiteral(", sheet, detail") : QString())));
     if (bound.isValid()) {
         query.addBindValue(bound);
     }
@@ -192,9 +194,10 @@ std::optional<std::vector<PracticeRun>> HistoryStore::Runs(bool withTexts)
 
 std::optional<std::vector<PracticeRun>> HistoryStore::LastRuns(int count)
 {
-    return Select(QStringLiteral("SELECT * FROM (SELECT %1 FROM practice_runs ORDER BY start_time DESC, id DESC "
-                                 "LIMIT ?) ORDER BY start_time, id"),
-                  false, count);
+    return Select(
+        QStringLiteral("SELECT * FROM (SELECT %1 FROM practice_runs ORDER BY start_time DESC, id DESC "
+                       "LIMIT ?) ORDER BY start_time, id"),
+        false, count);
 }
 
 std::optional<PracticeRun> HistoryStore::Run(std::int64_t id)

@@ -79,8 +79,8 @@ int weight(const std::string& sentence, const std::map<std::string, int>& weight
 
 } // namespace
 
-std::string BuildPracticeTopic(const std::vector<std::string>& sourceTexts, const std::vector<WeakCharacter>& weak,
-                               std::size_t targetBytes)
+std::string BuildPracticeTopic(const std::vector<std::string>& sourceTexts,
+                               const std::vector<WeakCharacter>& weak, std::size_t targetBytes)
 {
     std::map<std::string, int> weights;
     for (const WeakCharacter& character : weak) {
@@ -134,7 +134,8 @@ PracticeTopicResult WritePracticeTopic(const QString& topicFolder, const std::ve
         }
     }
     if (sources.empty()) {
-        result.error = QStringLiteral("題目資料夾 %1 中沒有題目檔。").arg(QDir::toNativeSeparators(topicFolder));
+        result.error
+            = QStringLiteral("題目資料夾 %1 中沒有題目檔。").arg(QDir::toNativeSeparators(topicFolder));
         return result;
     }
     // About two thousand characters: a ten-minute practice at a brisk reading speed.
@@ -144,10 +145,12 @@ PracticeTopicResult WritePracticeTopic(const QString& topicFolder, const std::ve
         return result;
     }
     const QString name = kFilePrefix
-        + QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
+        + QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMdd-HHmmss"))
+        + QStringLiteral(".txt");
     const QString path = folder.filePath(name);
     QString error;
-    if (QFile::exists(path) || !platform::writeFileAtomically(path, QByteArray::fromStdString(topic), &error)) {
+    if (QFile::exists(path)
+        || !platform::writeFileAtomically(path, QByteArray::fromStdString(topic), &error)) {
         result.error = QStringLiteral("無法寫入 %1。%2").arg(QDir::toNativeSeparators(path), error);
         return result;
     }

@@ -13,8 +13,8 @@
 // The sentences of `sourceTexts` (Big5 topics) richest in `weak` (each occurrence weighted
 // by how often the character was missed or mistyped), richest first, each once, until the
 // text holds `targetBytes`. Empty when no sentence holds any of them.
-std::string BuildPracticeTopic(const std::vector<std::string>& sourceTexts, const std::vector<WeakCharacter>& weak,
-                               std::size_t targetBytes);
+std::string BuildPracticeTopic(const std::vector<std::string>& sourceTexts,
+                               const std::vector<WeakCharacter>& weak, std::size_t targetBytes);
 
 struct PracticeTopicResult
 {

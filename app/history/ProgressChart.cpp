@@ -1,6 +1,7 @@
 #include "history/ProgressChart.h"
 
 #include <QChart>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLegend>
 #include <QLegendMarker>
@@ -19,10 +20,10 @@ ProgressChart::ProgressChart(QWidget* parent)
     setMinimumSize(420, 260);
 }
 
-void ProgressChart::SetSeries(const ProgressSeries& data)
+void ProgressChart::SetSeries(const ProgressSeries& progress)
 {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QStringLiteral("最近 %1 次練習").arg(data.Points.size()));
+    chart->setTitle(QStringLiteral("最近 %1 次練習").arg(progress.Points.size()));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
 
@@ -39,28 +40,29 @@ void ProgressChart::SetSeries(const ProgressSeries& data)
     auto* currentAccuracy = new QScatterSeries;
     currentAccuracy->setMarkerSize(13);
 
-    for (const ProgressPoint& point : data.Points) {
+    for (const ProgressPoint& point : progress.Points) {
         speed->append(static_cast<qreal>(point.TimeMs), point.CorrectPerMinute);
         accuracy->append(static_cast<qreal>(point.TimeMs), point.AccuracyPercent);
     }
-    if (data.Current) {
-        const ProgressPoint& point = data.Points[*data.Current];
+    if (progress.Current) {
+        const ProgressPoint& point = progress.Points[*progress.Current];
         current->append(static_cast<qreal>(point.TimeMs), point.CorrectPerMinute);
         currentAccuracy->append(static_cast<qreal>(point.TimeMs), point.AccuracyPercent);
     }
 
     auto* time = new QDateTimeAxis;
     time->setFormat(QStringLiteral("MM/dd HH:mm"));
-    time->setTickCount(std::clamp<int>(static_cast<int>(data.Points.size()), 2, 5));
-    if (!data.Points.empty()) {
+    time->setTickCount(std::clamp<int>(static_cast<int>(progress.Points.size()), 2, 5));
+    if (!progress.Points.empty()) {
         // A single run, or runs in one minute, still get a span to draw in.
-        const qint64 first = data.Points.front().TimeMs;
-        const qint64 last = std::max(data.Points.back().TimeMs, first + 60'000);
+        const qint64 first = progress.Points.front().TimeMs;
+        const qint64 last = std::max<qint64>(progress.Points.back().TimeMs, first + 60'000);
         const qint64 pad = (last - first) / 20;
-        time->setRange(QDateTime::fromMSecsSinceEpoch(first - pad), QDateTime::fromMSecsSinceEpoch(last + pad));
+        time->setRange(QDateTime::fromMSecsSinceEpoch(first - pad),
+                       QDateTime::fromMSecsSinceEpoch(last + pad));
     }
     auto* speedAxis = new QValueAxis;
-    speedAxis->setRange(0, data.SpeedCeiling);
+    speedAxis->setRange(0, progress.SpeedCeiling);
     speedAxis->setLabelFormat(QStringLiteral("%d"));
     speedAxis->setTitleText(QStringLiteral("字／分"));
     auto* accuracyAxis = new QValueAxis;

@@ -13,5 +13,5 @@ class ProgressChart : public QChartView
 public:
     explicit ProgressChart(QWidget* parent = nullptr);
 
-    void SetSeries(const ProgressSeries& series);
+    void SetSeries(const ProgressSeries& progress);
 };

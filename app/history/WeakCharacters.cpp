@@ -32,7 +32,8 @@ std::vector<std::string_view> splitLines(std::string_view text)
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        std::string_view line
+            = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }

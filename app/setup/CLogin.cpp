@@ -122,7 +122,8 @@ CLogin::CLogin(QWidget* parent)
     connect(m_ui->helpButton, &QPushButton::clicked, this, &CLogin::OnHelp);
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &CLogin::OnAbout);
     connect(m_ui->historyButton, &QPushButton::clicked, this, [this] {
-        CHistory history(HistoryStore::DefaultPath(), QDir::current().filePath(QStringLiteral("Subject")), this);
+        CHistory history(HistoryStore::DefaultPath(), QDir::current().filePath(QStringLiteral("Subject")),
+                         this);
         history.exec();
     });
     connect(m_ui->portalButton, &QPushButton::clicked, this, [this] { OnHomePage("Portal"); });

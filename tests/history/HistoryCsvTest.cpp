@@ -29,7 +29,8 @@ TEST(HistoryCsv, RowsWithQuotingAndNoFormulas)
     ASSERT_EQ(lines.size(), 5) << "heading, three rows, nothing after the last CR LF";
     EXPECT_TRUE(lines[4].isEmpty());
     EXPECT_EQ(lines[0].count(QLatin1Char(',')), 14);
-    EXPECT_TRUE(lines[1].contains(QStringLiteral(",a.txt,0,0,男聲,否,10,0,9,1,0,0,0,90.00,45"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(",a.txt,0,0,男聲,否,10,0,9,1,0,0,0,90.00,45")))
+        << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains(QStringLiteral(",\"民事,\"\"判決\"\".txt\",")));
     EXPECT_TRUE(lines[3].contains(QStringLiteral(",\"'=HYPERLINK(\"\"x\"\")\",")));
 }

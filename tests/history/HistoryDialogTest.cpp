@@ -191,7 +191,8 @@ protected:
         QDir().mkpath(m_topics);
         QFile topic(m_topics + QStringLiteral("/court.txt"));
         ASSERT_TRUE(topic.open(QIODevice::WriteOnly));
-        topic.write(QByteArray::fromStdString(b5("本院公告拍賣事項。\r\n與此無關的句子。\r\n依法告知當事人。\r\n")));
+        topic.write(
+            QByteArray::fromStdString(b5("本院公告拍賣事項。\r\n與此無關的句子。\r\n依法告知當事人。\r\n")));
     }
     QString m_topics;
 };
@@ -209,7 +210,8 @@ TEST_F(HistoryWindow, ListsRunsNewestFirstWithTheirWeakCharacters)
     ASSERT_EQ(weak->rowCount(), 2);
     EXPECT_EQ(weak->item(0, 0)->text(), QStringLiteral("告"));
     EXPECT_EQ(weak->item(0, 1)->text(), QStringLiteral("2"));
-    EXPECT_TRUE(weak->item(0, 3)->text().contains(QStringLiteral("公告拍"))) << weak->item(0, 3)->text().toStdString();
+    EXPECT_TRUE(weak->item(0, 3)->text().contains(QStringLiteral("公告拍")))
+        << weak->item(0, 3)->text().toStdString();
     EXPECT_EQ(weak->item(1, 0)->text(), QStringLiteral("賣"));
     EXPECT_EQ(weak->item(1, 2)->text(), QStringLiteral("1"));
 }
@@ -233,8 +235,8 @@ TEST_F(HistoryWindow, OpensTheSelectedRunsSheetAndTranscript)
 TEST_F(HistoryWindow, ExportsTheListAsCsv)
 {
     const QString target = m_dir.filePath(QStringLiteral("out.csv"));
-    const SaveFileChooser previous
-        = SetSaveFileChooser([&](QWidget*, const SaveFileRequest&) { return std::optional<QString>(target); });
+    const SaveFileChooser previous = SetSaveFileChooser(
+        [&](QWidget*, const SaveFileRequest&) { return std::optional<QString>(target); });
     CHistory window(m_historyPath, m_topics);
     window.findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
     SetSaveFileChooser(previous);
@@ -248,7 +250,8 @@ TEST_F(HistoryWindow, WritesAPracticeTopicTheCheckerAccepts)
     CHistory window(m_historyPath, m_topics);
     window.findChild<QPushButton*>(QStringLiteral("practiceButton"))->click();
     ASSERT_TRUE(m_boxes.shown().empty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
-    const QStringList written = QDir(m_topics).entryList({QStringLiteral("weak-characters-*.txt")}, QDir::Files);
+    const QStringList written
+        = QDir(m_topics).entryList({QStringLiteral("weak-characters-*.txt")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     const QString path = m_topics + QLatin1Char('/') + written.front();
     EXPECT_EQ(contents(path).toStdString(), b5("本院公告拍賣事項。\r\n依法告知當事人。\r\n"));

@@ -70,7 +70,8 @@ TEST(WeakCharacters, CountsWrongAndMissedCharactersWithTheWordsTheyStoodIn)
 TEST(WeakCharacters, WrappedLinesAndTheRemainderBlockAreRead)
 {
     // A sentence longer than a transcript line, its last character mistyped.
-    const std::string longExam = "本院受理民事強制執行事件經查債務人名下所有坐落於臺北市之不動產業經查封並定期拍賣請各界踴躍參加投標以維權益特此公告周知";
+    const std::string longExam = "本院受理民事強制執行事件經查債務人名下所有坐落於臺北市之不動產業經查封並定"
+                                 "期拍賣請各界踴躍參加投標以維權益特此公告周知";
     std::string typed = longExam;
     typed.replace(typed.rfind("知"), std::string("知").size(), "之");
     std::string detail = block(longExam, typed);
@@ -106,8 +107,8 @@ TEST(WeakCharacters, RankingAndLimit)
 TEST(WeakCharacters, TextsThatAreNoTranscriptGiveNothing)
 {
     WeakCharacterCounter counter;
-    for (const std::string& text :
-         {std::string(), b5("標　記：╳□╳"), std::string("\xA2\xAE\r\n\xFF\xFF\x00\x81", 8), b5("測驗句：甲乙")}) {
+    for (const std::string& text : {std::string(), b5("標　記：╳□╳"),
+                                    std::string("\xA2\xAE\r\n\xFF\xFF\x00\x81", 8), b5("測驗句：甲乙")}) {
         counter.AddTranscript(text);
     }
     EXPECT_TRUE(counter.Ranked().empty());
