@@ -47,8 +47,12 @@ std::string transcript(const std::string& examUtf8, const std::string& typedUtf8
     const std::string exam = b5(examUtf8);
     const std::string typed = b5(typedUtf8);
     const scoring::ScoreResult result = scoring::compareTexts(exam, typed);
+    std::string marks = result.revisedAnswer;
+    for (int n = 0; n < result.unTypeWords; ++n) {
+        marks += b5("□");
+    }
     return TranscriptBlock(session::WrapTranscript(exam, 8), session::WrapTranscript(typed, 8),
-                           session::WrapTranscript(result.revisedAnswer, 8),
+                           session::WrapTranscript(marks, 8),
                            {4, result.score, result.wrongCount, result.loseCount, result.overCount, 2});
 }
 
@@ -111,6 +115,7 @@ TEST_F(History, PracticeReportRecordsTheRunAndChartsItAmongTheEarlierOnes)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(testing::Message() << "run " << run);
         scoreTally().StartTime += 600;
+        m_clock.setTickCount(static_cast<std::uint32_t>(run) * 1000); // a text report of its own
         CReport report;
         report.OnInitDialog();
         const auto* panel = report.findChild<ReportHistoryPanel*>(QStringLiteral("historyPanel"));
@@ -134,7 +139,7 @@ TEST_F(History, PracticeReportRecordsTheRunAndChartsItAmongTheEarlierOnes)
     EXPECT_EQ(runs->back().Detail, scoreTally().Detail);
     EXPECT_EQ(runs->back().Topic, QStringLiteral("Subject/court.txt"));
     EXPECT_EQ(runs->back().Correct, 3);
-    EXPECT_TRUE(m_boxes.shown().empty());
+    EXPECT_TRUE(m_boxes.shown().empty()) << m_boxes.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(History, DamagedHistoryLeavesANoteAndTheReportGoesOn)
