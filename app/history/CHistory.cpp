@@ -112,7 +112,7 @@ void CHistory::FillRunList()
         list->setItem(row, 10, cell(QString::number(run.CorrectPerMinute), true));
     }
     list->resizeColumnsToContents();
-    list->horizontalHeader()->setStretchLastSection(true);
+    list->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch); // the topic
     if (!m_runs.empty()) {
         list->selectRow(0);
     }

@@ -51,8 +51,8 @@ void ProgressChart::SetSeries(const ProgressSeries& progress)
     }
 
     auto* time = new QDateTimeAxis;
+    time->setTickCount(std::clamp<int>(static_cast<int>(progress.Points.size()), 2, 4));
     time->setFormat(QStringLiteral("MM/dd HH:mm"));
-    time->setTickCount(std::clamp<int>(static_cast<int>(progress.Points.size()), 2, 5));
     if (!progress.Points.empty()) {
         // A single run, or runs in one minute, still get a span to draw in.
         const qint64 first = progress.Points.front().TimeMs;
@@ -60,6 +60,11 @@ void ProgressChart::SetSeries(const ProgressSeries& progress)
         const qint64 pad = (last - first) / 20;
         time->setRange(QDateTime::fromMSecsSinceEpoch(first - pad),
                        QDateTime::fromMSecsSinceEpoch(last + pad));
+        // Runs spread over days are told apart by the day; the time of day would not fit.
+        constexpr qint64 kTwoDaysMs = 2 * 24 * 3600 * 1000LL;
+        if (last - first >= kTwoDaysMs) {
+            time->setFormat(QStringLiteral("MM/dd"));
+        }
     }
     auto* speedAxis = new QValueAxis;
     speedAxis->setRange(0, progress.SpeedCeiling);
