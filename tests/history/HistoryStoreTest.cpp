@@ -3,6 +3,8 @@
 #include "history/HistoryStore.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -106,6 +108,29 @@ TEST(HistoryStore, DamagedFileIsReportedAndLeftUntouched)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
+}
+
+TEST(HistoryStore, LockedHistoryIsReportedInsteadOfWaitedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryStore store(path);
+    ASSERT_TRUE(store.IsOpen());
+    ASSERT_TRUE(store.Add(sampleRun(1, 1)));
+    {
+        // Another program holds the history in an exclusive transaction.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        EXPECT_FALSE(store.Add(sampleRun(2, 2)).has_value());
+        EXPECT_TRUE(store.LastError().contains(QStringLiteral("locked"))) << store.LastError().toStdString();
+        ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    EXPECT_TRUE(store.Add(sampleRun(3, 3)).has_value()) << "writing resumes once the lock is gone";
+    EXPECT_EQ(store.Runs()->size(), 2u);
 }
 
 TEST(HistoryStore, FolderThatCannotBeMadeIsReported)
