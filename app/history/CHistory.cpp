@@ -58,16 +58,18 @@ CHistory::~CHistory() = default;
 
 void CHistory::Load()
 {
+    // The list needs no texts; only the recent transcripts are read, for the weak characters.
     HistoryStore store(m_historyPath);
-    auto runs = store.Runs(true);
-    if (!runs) {
+    auto runs = store.Runs();
+    auto recent = runs ? store.LastRuns(static_cast<int>(kWeakRunCount), true) : std::nullopt;
+    if (!runs || !recent) {
         m_ui->statusNote->setText(store.LastError());
     } else {
         m_runs = std::move(*runs);
         std::reverse(m_runs.begin(), m_runs.end());
         WeakCharacterCounter counter;
-        for (std::size_t n = 0; n < std::min(m_runs.size(), kWeakRunCount); ++n) {
-            counter.AddTranscript(m_runs[n].Detail);
+        for (const PracticeRun& run : *recent) {
+            counter.AddTranscript(run.Detail);
         }
         m_weak = counter.Ranked(40);
         m_ui->statusNote->setText(m_runs.empty() ? QStringLiteral("尚無練習紀錄。")
@@ -148,10 +150,16 @@ void CHistory::OnViewRun()
     if (row < 0 || row >= static_cast<int>(m_runs.size())) {
         return;
     }
-    const PracticeRun& run = m_runs[static_cast<std::size_t>(row)];
+    HistoryStore store(m_historyPath);
+    const std::optional<PracticeRun> run = store.Run(m_runs[static_cast<std::size_t>(row)].Id);
+    if (!run) {
+        note(store.LastError().isEmpty() ? QStringLiteral("這次練習已不在練習紀錄中。") : store.LastError(),
+             this);
+        return;
+    }
     CShowText sheet(this);
-    sheet.m_strSheetPart = run.Sheet;
-    sheet.m_strDetailPart = "\r\n\r\n" + run.Detail;
+    sheet.m_strSheetPart = run->Sheet;
+    sheet.m_strDetailPart = "\r\n\r\n" + run->Detail;
     sheet.exec();
 }
 

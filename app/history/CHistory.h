@@ -42,6 +42,6 @@ private:
     std::unique_ptr<Ui::CHistory> m_ui;
     QString m_historyPath;
     QString m_topicFolder;
-    std::vector<PracticeRun> m_runs; // newest first, with sheet and transcript
+    std::vector<PracticeRun> m_runs; // newest first, figures only
     std::vector<WeakCharacter> m_weak;
 };

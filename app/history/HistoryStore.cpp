@@ -192,12 +192,12 @@ std::optional<std::vector<PracticeRun>> HistoryStore::Runs(bool withTexts)
     return Select(QStringLiteral("SELECT %1 FROM practice_runs ORDER BY start_time, id"), withTexts, {});
 }
 
-std::optional<std::vector<PracticeRun>> HistoryStore::LastRuns(int count)
+std::optional<std::vector<PracticeRun>> HistoryStore::LastRuns(int count, bool withTexts)
 {
     return Select(
         QStringLiteral("SELECT * FROM (SELECT %1 FROM practice_runs ORDER BY start_time DESC, id DESC "
                        "LIMIT ?) ORDER BY start_time, id"),
-        false, count);
+        withTexts, count);
 }
 
 std::optional<PracticeRun> HistoryStore::Run(std::int64_t id)

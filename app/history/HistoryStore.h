@@ -31,8 +31,8 @@ public:
     std::optional<std::int64_t> Add(const PracticeRun& run);
     // Every run, oldest first, without sheet and transcript when `withTexts` is false.
     std::optional<std::vector<PracticeRun>> Runs(bool withTexts = false);
-    // The last `count` runs, oldest first (figures only).
-    std::optional<std::vector<PracticeRun>> LastRuns(int count);
+    // The last `count` runs, oldest first.
+    std::optional<std::vector<PracticeRun>> LastRuns(int count, bool withTexts = false);
     std::optional<PracticeRun> Run(std::int64_t id);
 
 private:
