@@ -12,7 +12,9 @@ function(vellora_add_test name)
                                                VELLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # An empty LABELS value would be dropped from the property list and shift the pairs
     # after it, so it is only passed when there are labels.
-    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The practice history of every test program goes into the build folder, never the user's.
+    set(properties ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;VELLORA_HISTORY=${CMAKE_BINARY_DIR}/test-history/${name}.sqlite")
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

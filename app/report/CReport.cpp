@@ -1,6 +1,8 @@
 #include "report/CReport.h"
 
 #include "examserver/ExamineeInfo.h"
+#include "history/PracticeRun.h"
+#include "history/ReportHistoryPanel.h"
 #include "platform/Clock.h"
 #include "platform/Cp950.h"
 #include "platform/ui/ChineseFont.h"
@@ -82,6 +84,12 @@ void CReport::OnInitDialog()
     m_bManualSave = false;
     SaveReport();
     m_bManualSave = true;
+    if (testOptions().Mode == kPracticeMode) {
+        // Practice runs go into the local history (exam runs are the server's to keep).
+        auto* history = new ReportHistoryPanel(this); // owned by the dialog
+        m_ui->mainRow->insertWidget(1, history, 1);
+        history->Record(MakePracticeRun(scoreTally(), testOptions(), m_figures, m_strSheet));
+    }
     if (testOptions().Mode == kExamMode) {
         if (ExamScoreHandler* handler = examScoreHandler()) {
             handler->Upload({m_strSheet, m_figures}, this,

@@ -4,6 +4,8 @@
 #include "examserver/ExamineeInfo.h"
 #include "examserver/InstalledVersion.h"
 #include "examserver/RunCount.h"
+#include "history/CHistory.h"
+#include "history/HistoryStore.h"
 #include "platform/Clock.h"
 #include "platform/Cp950.h"
 #include "platform/Random.h"
@@ -119,6 +121,11 @@ CLogin::CLogin(QWidget* parent)
     connect(m_ui->clearButton, &QPushButton::clicked, this, &CLogin::OnClear);
     connect(m_ui->helpButton, &QPushButton::clicked, this, &CLogin::OnHelp);
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &CLogin::OnAbout);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, [this] {
+        CHistory history(HistoryStore::DefaultPath(), QDir::current().filePath(QStringLiteral("Subject")),
+                         this);
+        history.exec();
+    });
     connect(m_ui->portalButton, &QPushButton::clicked, this, [this] { OnHomePage("Portal"); });
     connect(m_ui->portal2Button, &QPushButton::clicked, this, [this] { OnHomePage("Portal2"); });
 
