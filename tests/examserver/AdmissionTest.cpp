@@ -33,19 +33,17 @@ std::string b5(const char* utf8)
     return platform::utf8ToCp950(utf8);
 }
 
-class AdmissionTest : public ::testing::TestWithParam<SqlDialect>
+class AdmissionTest : public examserver::test::ExamDialectTest
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_exam = ExamFixture::create(GetParam(), &why);
+        ExamDialectTest::SetUp();
         if (!m_exam) {
-            GTEST_SKIP() << why;
+            return;
         }
     }
 
-    std::unique_ptr<ExamFixture> m_exam;
     ScriptedPrompts m_prompts;
 };
 

@@ -24,15 +24,14 @@ struct SimRun
     QString output;
 };
 
-class CrashTest : public ::testing::TestWithParam<SqlDialect>
+class CrashTest : public examserver::test::ExamDialectTest
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_exam = ExamFixture::create(GetParam(), &why);
+        ExamDialectTest::SetUp();
         if (!m_exam) {
-            GTEST_SKIP() << why;
+            return;
         }
     }
 
@@ -40,13 +39,13 @@ protected:
     SimRun simulate(const QStringList& extra)
     {
         QProcess process;
-        process.setProgram(QDir(QStringLiteral(VELLORA_BIN_DIR)).filePath(QStringLiteral("vellora-exam-sim")));
-        process.setArguments(QStringList {QStringLiteral("--db"),
-                                          QString::fromStdString(m_exam->clientConnection()),
-                                          QStringLiteral("--user"), QStringLiteral("A001"),
-                                          QStringLiteral("--password"), QStringLiteral("Pw1"),
-                                          QStringLiteral("--folder"), m_exam->workFolder()}
-                             + extra);
+        process.setProgram(
+            QDir(QStringLiteral(VELLORA_BIN_DIR)).filePath(QStringLiteral("vellora-exam-sim")));
+        process.setArguments(
+            QStringList {QStringLiteral("--db"), QString::fromStdString(m_exam->clientConnection()),
+                         QStringLiteral("--user"), QStringLiteral("A001"), QStringLiteral("--password"),
+                         QStringLiteral("Pw1"), QStringLiteral("--folder"), m_exam->workFolder()}
+            + extra);
         process.start();
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), process.exitStatus() == QProcess::CrashExit,
@@ -58,8 +57,6 @@ protected:
         ExamAdmission admission(prompts);
         return admission.Run("A001", "Pw1");
     }
-
-    std::unique_ptr<ExamFixture> m_exam;
 };
 
 TEST_P(CrashTest, KilledWithTheScoreFileWrittenOrTheScoreSentTheNextLoginEndsWithOneScore)
@@ -76,8 +73,7 @@ TEST_P(CrashTest, KilledWithTheScoreFileWrittenOrTheScoreSentTheNextLoginEndsWit
 
         ScriptedPrompts next;
         EXPECT_EQ(login(next), Result::Admitted) << c.stopAfter;
-        EXPECT_EQ(next.texts,
-                  c.lateUpload ? QStringList {QStringLiteral("上傳成績成功。")} : QStringList {})
+        EXPECT_EQ(next.texts, c.lateUpload ? QStringList {QStringLiteral("上傳成績成功。")} : QStringList {})
             << c.stopAfter;
         EXPECT_EQ(m_exam->scores().back(), 60) << c.stopAfter;
         ScriptedPrompts again;
@@ -96,7 +92,8 @@ TEST_P(CrashTest, KilledBeforeTheReportTheRunStaysPendingAndTheLoginSaysTheFileI
         next.answers = {platform::IDOK, platform::IDNO};
         EXPECT_EQ(login(next), Result::Quit) << stopAfter;
         ASSERT_FALSE(next.texts.isEmpty());
-        EXPECT_EQ(next.texts.front(), QStringLiteral("您缺少了上次測驗的成績記錄檔，\n請回報系統管理員處理。"));
+        EXPECT_EQ(next.texts.front(),
+                  QStringLiteral("您缺少了上次測驗的成績記錄檔，\n請回報系統管理員處理。"));
         EXPECT_EQ(m_exam->scores().back(), -1) << stopAfter;
         // The administrator releases the run; the next login goes through.
         ASSERT_TRUE(m_exam->adminExec({"UPDATE tblScore SET Score = 0 WHERE Score = -1"}));

@@ -58,20 +58,14 @@ template<class T = QWidget> T* control(const QWidget* dialog, int id)
     return found;
 }
 
-class ExamDialogsTest : public ::testing::TestWithParam<SqlDialect>
+class ExamDialogsTest : public examserver::test::ExamDialectTest
 {
 protected:
     void SetUp() override
     {
         application();
-        std::string why;
-        m_exam = ExamFixture::create(GetParam(), &why);
-        if (!m_exam) {
-            GTEST_SKIP() << why;
-        }
+        ExamDialectTest::SetUp();
     }
-
-    std::unique_ptr<ExamFixture> m_exam;
 };
 
 TEST_P(ExamDialogsTest, TheLoginHasItsControlsByIdWithNamesAndTypesCapitals)

@@ -17,7 +17,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,5 +76,28 @@ private:
 
 // Empties the process-wide exam records.
 void resetExamRecords();
+
+// A test on one dialect with its exam fixture. A fixture that cannot be made fails the
+// test; it is skipped only on PostgreSQL when no test server is named (the test program
+// run by hand rather than by ctest, which starts the server).
+class ExamDialectTest : public ::testing::TestWithParam<examdb::SqlDialect>
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_exam = ExamFixture::create(GetParam(), &why);
+        if (m_exam) {
+            return;
+        }
+        const char* port = std::getenv("VELLORA_TEST_PG_PORT");
+        if (GetParam() == examdb::SqlDialect::PostgreSql && (port == nullptr || *port == '\0')) {
+            GTEST_SKIP() << why;
+        }
+        FAIL() << why;
+    }
+
+    std::unique_ptr<ExamFixture> m_exam;
+};
 
 } // namespace examserver::test

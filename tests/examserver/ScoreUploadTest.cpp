@@ -36,15 +36,14 @@ bool readOnly(const QString& path)
     return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
 }
 
-class ScoreUploadTest : public ::testing::TestWithParam<SqlDialect>
+class ScoreUploadTest : public examserver::test::ExamDialectTest
 {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_exam = ExamFixture::create(GetParam(), &why);
+        ExamDialectTest::SetUp();
         if (!m_exam) {
-            GTEST_SKIP() << why;
+            return;
         }
         ScriptedPrompts prompts;
         ExamAdmission admission(prompts);
@@ -70,7 +69,6 @@ protected:
         return admission.Run("A001", "Pw1");
     }
 
-    std::unique_ptr<ExamFixture> m_exam;
     std::string m_sheet = "sheet";
     ScoreFigures m_figures;
 };
