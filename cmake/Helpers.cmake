@@ -10,11 +10,13 @@ function(vellora_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE VELLORA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                                VELLORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    # An empty LABELS value would be dropped from the property list and shift the pairs
-    # after it, so it is only passed when there are labels.
+    # Every property value must be one list element: a value holding ";" (or an empty one)
+    # would be split (or dropped) on its way to set_tests_properties and shift the pairs
+    # after it, leaving every test without its environment and labels. So the history
+    # variable goes through ENVIRONMENT_MODIFICATION, and LABELS only when there are labels.
     # The practice history of every test program goes into the build folder, never the user's.
-    set(properties ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;VELLORA_HISTORY=${CMAKE_BINARY_DIR}/test-history/${name}.sqlite")
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION
+                   "VELLORA_HISTORY=set:${CMAKE_BINARY_DIR}/test-history/${name}.sqlite")
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

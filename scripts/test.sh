@@ -20,6 +20,9 @@ if [ ! -f "$asan/build.ninja" ]; then
         -DVELLORA_BUILD_DATA=OFF -DVELLORA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 fi
 cmake --build "$asan" --target logic-tests
-if ctest --test-dir "$asan" -N -L logic | grep -q 'Total Tests: [1-9]'; then
-    ctest --test-dir "$asan" --output-on-failure -j "$jobs" -L logic --timeout 600
+# No logic test found means the tests lost their labels: a fault, not a pass.
+if ! ctest --test-dir "$asan" -N -L logic | grep -q 'Total Tests: [1-9]'; then
+    echo "error: the sanitizer build has no tests labelled logic" >&2
+    exit 1
 fi
+ctest --test-dir "$asan" --output-on-failure -j "$jobs" -L logic --timeout 600
