@@ -18,7 +18,8 @@ constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB,
                    kCapitalOne = 0xB3FC, kFullOne = 0xA2B0, kGe = 0xADD3, kShi = 0xAEC9, kShiIs = 0xAC4F,
                    kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
                    kFirstDays = 0xAAEC, kDay = 0xA4E9, kDayNumber = 0xB8B9, kHundred = 0xA6CA,
-                   kThousand = 0xA464, kTenThousand = 0xB855, kHundredMillion = 0xBBF5;
+                   kThousand = 0xA464, kTenThousand = 0xB855, kHundredMillion = 0xBBF5, kEvery = 0xA843,
+                   kWhole = 0xBEE3, kHowMany = 0xB458;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -628,6 +629,20 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             continue;
         const uint16_t c = big5Value(au[static_cast<std::size_t>(pos)].b5code);
         const int v = au[static_cast<std::size_t>(pos)].vuInd;
+        if (c == kGe) {
+            // The measure word after a number, 每, 整 or 幾 keeps its full tone (三個月,
+            // 兩個人, 每個), whatever word the tables made; 這個 and 那個 lean on 這 and 那.
+            const bool counted = pos > 0
+                && (au[static_cast<std::size_t>(pos - 1)].b5code == auMarker::digits
+                    || (isChineseAt(pos - 1) && [&] {
+                           const uint16_t b = big5Value(au[static_cast<std::size_t>(pos - 1)].b5code);
+                           return among(kChNum, b) || b == kEvery || b == kWhole || b == kHowMany;
+                       }()));
+            voiceUnit& u = vu[static_cast<std::size_t>(v)];
+            if (counted && isSyllable(u.pcode) && tone(u.pcode) == toneNeutral)
+                u.pcode = withTone(u.pcode, toneFourth);
+            continue;
+        }
         if (c == kNot) {
             setFreqDependOnNext(v);
             continue;

@@ -64,6 +64,10 @@ protected:
         tables.addWord("一條", "ㄧˋ ㄊㄧㄠˊ", 5, 5);
         tables.addWord("第一", "ㄉㄧˋ ㄧ", 5, 5);
         tables.addWord("一致", "ㄧ ㄓˋ", 5, 5);
+        tables.addChar("這", {"ㄓㄜˋ"});
+        tables.addChar("人", {"ㄖㄣˊ"});
+        tables.addWord("三個人", "ㄙㄢ ㄍㄜ˙ ㄖㄣˊ", 5, 5);
+        tables.addWord("這個", "ㄓㄜˋ ㄍㄜ˙", 5, 5);
         tables.addWord("一日", "ㄧˊ ㄖˋ", 5, 5);
         tables.addWord("一等", "ㄧˋ ㄉㄥˇ", 5, 5);
         tables.addWord("銀行", "ㄧㄣˊ ㄏㄤˊ", 5, 5);
@@ -175,6 +179,12 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
              Case {"第一致", "ㄉㄧˋ ㄧ ㄓˋ"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
+TEST_F(ConversionEngine, TheMeasureWordAfterANumberKeepsItsTone)
+{
+    EXPECT_EQ(reading("三個人"), "ㄙㄢ ㄍㄜˋ ㄖㄣˊ"); // the word's neutral tone is not kept
+    EXPECT_EQ(reading("這個人"), "ㄓㄜˋ ㄍㄜ˙ ㄖㄣˊ");
 }
 
 TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAcrossWordsOfOnePhrase)
