@@ -221,6 +221,11 @@ Bytes encodeCluster(const std::vector<RuleLine>& lines, bool repel, bool prior)
         else
             encodeSection(std::get<RuleSection>(line), out);
     }
+    // The tables give a sense's rules one byte of length; a longer cluster would be
+    // dropped when the tables are loaded, together with the senses after it.
+    if (out.size() > 255)
+        fail("the rules of a sense take " + std::to_string(out.size())
+             + " bytes, more than 255: split them between two senses");
     return out;
 }
 

@@ -17,7 +17,9 @@ constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB,
                    kPoint = 0xC249, kCircleZero = 0xA1B3, kCapitalThree = 0xB0D1, kCapitalSix = 0xB3B0,
                    kCapitalOne = 0xB3FC, kFullOne = 0xA2B0, kGe = 0xADD3, kShi = 0xAEC9, kShiIs = 0xAC4F,
                    kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
-                   kFirstDays = 0xAAEC;
+                   kFirstDays = 0xAAEC, kDay = 0xA4E9, kDayNumber = 0xB8B9, kHundred = 0xA6CA,
+                   kThousand = 0xA464, kTenThousand = 0xB855, kHundredMillion = 0xBBF5, kEvery = 0xA843,
+                   kWhole = 0xBEE3, kHowMany = 0xB458;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -58,6 +60,13 @@ constexpr compoundUnit kCompounds[] = {
     {0xA25F, code(12, 1, 1, 0), code(8, 2, 10, 1)}, // 加侖
     {0xA260, kQian, code(0, 2, 1, 2)}, // 千瓦
 };
+
+// 一 keeps its tone before these: 一個, 一十, 一一, 一時, 一是, and a month or day number.
+bool keepsOne(uint16_t after)
+{
+    return after == kGe || after == kTen || after == kOne || after == kShi || after == kShiIs
+        || after == kMonth || after == kDayNumber;
+}
 
 template<size_t N> bool among(const uint16_t (&list)[N], uint16_t value)
 {
@@ -620,6 +629,20 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             continue;
         const uint16_t c = big5Value(au[static_cast<std::size_t>(pos)].b5code);
         const int v = au[static_cast<std::size_t>(pos)].vuInd;
+        if (c == kGe) {
+            // The measure word after a number, 每, 整 or 幾 keeps its full tone (三個月,
+            // 兩個人, 每個), whatever word the tables made; 這個 and 那個 lean on 這 and 那.
+            const bool counted = pos > 0
+                && (au[static_cast<std::size_t>(pos - 1)].b5code == auMarker::digits
+                    || (isChineseAt(pos - 1) && [&] {
+                           const uint16_t b = big5Value(au[static_cast<std::size_t>(pos - 1)].b5code);
+                           return among(kChNum, b) || b == kEvery || b == kWhole || b == kHowMany;
+                       }()));
+            voiceUnit& u = vu[static_cast<std::size_t>(v)];
+            if (counted && isSyllable(u.pcode) && tone(u.pcode) == toneNeutral)
+                u.pcode = withTone(u.pcode, toneFourth);
+            continue;
+        }
         if (c == kNot) {
             setFreqDependOnNext(v);
             continue;
@@ -633,24 +656,37 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             : 0;
         // 一 as the digit of a date (三月一日) or an ordinal (第一, 初一), or between a
         // doubled verb (等一等, 看一看), whatever words the tables made there.
-        const bool dateDay = before == kMonth && pos >= 2 && isNumeralPosition(pos - 2);
+        const bool dateDay = before == kMonth
+            && ((pos >= 2 && isNumeralPosition(pos - 2)) || after == kDay || after == kDayNumber);
         const bool plainDigit
             = dateDay || before == kOrdinal || before == kFirstDays || (before != 0 && before == after);
         const int start = wordStart[static_cast<std::size_t>(pos)];
         if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
+            const int len = au[static_cast<std::size_t>(start)].len;
+            // A word that ends in 一 before 百, 千, 萬 or 億 (第一 in 第一百八十五) took the
+            // first digit of a number: 一 leads that number and changes before its unit.
+            if (start + len - 1 == pos
+                && (after == kHundred || after == kThousand || after == kTenThousand
+                    || after == kHundredMillion)) {
+                setFreqDependOnNext(v);
+                continue;
+            }
             // The word's own reading, unless the word continues a number before it
             // (七十 + 一條) or 一 is a plain digit as above: then 一 is read plain.
             if ((start == pos && among(kChNum, before)) || plainDigit) {
                 const uint16_t plain = tab->b52pcode(storedForm(kOne));
                 if (plain != 0)
                     vu[static_cast<std::size_t>(v)].pcode = plain;
+                continue;
             }
+            // A word stored with 一 in its own tone (一致) is said like 一 standing alone.
+            if (start == pos && tone(vu[static_cast<std::size_t>(v)].pcode) == toneFirst && !keepsOne(after))
+                setFreqDependOnNext(v);
             continue;
         }
         if (before == kOne || before == kZhi || plainDigit || after == 0)
             continue; // 一一, 之一, the plain digit, or nothing read after it
-        if (after == kGe || after == kTen || after == kOne || after == kShi || after == kShiIs
-            || after == kMonth || after < 0xA440)
+        if (keepsOne(after) || after < 0xA440)
             continue;
         setFreqDependOnNext(v);
     }

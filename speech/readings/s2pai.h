@@ -90,6 +90,8 @@ private:
     void useRulesOfVoc();
     void useRulesOfChar();
     void runRulesOfLength(int minLen, int maxLen, const std::array<int, 5>& classes);
+    bool surnameStartsName(int pos);
+    void preferNamesOverWords();
 
     void concludeOfLength(int minLen, int maxLen);
     int getClosure(int minLen, int maxLen);

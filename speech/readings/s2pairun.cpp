@@ -57,7 +57,96 @@ void analysisIntegrator::useRulesOfVoc()
     classes[2] = 3;
     classes[3] = 3;
     runRulesOfLength(1, 3, classes);
+    preferNamesOverWords();
     concludeOfLength(2, 3);
+}
+
+bool analysisIntegrator::surnameStartsName(int pos)
+{
+    // The surname sense's own rule is tried as the character pass would see it: with no
+    // word running over the character, so that its exclusions (曾經, 單位, 解釋 ...) judge
+    // the word that follows. The trial leaves the lattice as it was.
+    const uint8_t surname = tab->category(semCategory::Fname);
+    const auto savedVocs = samePhonLink::vocs;
+    const auto savedRules = samePhonLink::rules;
+    const int savedTotal = totalVoc, savedMin = minRuleInfo;
+    std::array<int16_t, auMax + 1> savedLinks {};
+    for (int q = 0; q <= auTotal; ++q)
+        savedLinks[static_cast<std::size_t>(q)] = au[static_cast<std::size_t>(q)].splink;
+
+    for (int q = std::max(0, pos - 3); q <= pos; ++q)
+        for (int c = au[static_cast<std::size_t>(q)].splink; c >= 0; c = voc(c).next)
+            if (voc(c).len >= 2 && q + voc(c).len > pos)
+                voc(c).valid = false;
+    bool found = false;
+    for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0 && !found; c = voc(c).next) {
+        if (!voc(c).valid || voc(c).len != 1)
+            continue;
+        for (int k = 0; k < voc(c).rcNum && !found; ++k) {
+            const ruleInfo r = rule(voc(c).rcInd + k);
+            if (!r.valid || r.rulen == 0 || !tab->branchTo(surname, r.sema))
+                continue;
+            const ruleWindow window {leastUpdate, mostUpdate - 1, pos, pos + 1};
+            const uint16_t result = rules->runCluster(r, r.runFirst ? 1 : 2, window, *this);
+            found = (result & ruleResult::invalid) == 0 && (result & ruleResult::leftMatched) != 0
+                && (result & ruleResult::scoreMask) > 0;
+        }
+    }
+
+    samePhonLink::vocs = savedVocs;
+    samePhonLink::rules = savedRules;
+    totalVoc = savedTotal;
+    minRuleInfo = savedMin;
+    for (int q = 0; q <= auTotal; ++q)
+        au[static_cast<std::size_t>(q)].splink = savedLinks[static_cast<std::size_t>(q)];
+    return found;
+}
+
+void analysisIntegrator::preferNamesOverWords()
+{
+    // A surname that its own rule finds in a name's place on its left (after a role word
+    // such as 被告 or 證人, or after 姓) starts a name: a dictionary word that begins with
+    // it (查理 in 律師查理明, 樂天 in 告訴人樂天成) would swallow the surname and read it
+    // the everyday way. Compound surnames (歐陽, 單于) are names themselves and stay.
+    if (rules == nullptr)
+        return;
+    const uint8_t surname = tab->category(semCategory::Fname);
+    const uint8_t name = tab->category(semCategory::Name);
+    for (int pos = leastUpdate; pos < mostUpdate; ++pos) {
+        // The given name follows: at least one more character of the same phrase.
+        const auto next = static_cast<uint16_t>(au[static_cast<std::size_t>(pos + 1)].b5code);
+        if (!isChineseAt(pos + 1) || ((next & 0xFF) << 8 | next >> 8) < 0xA440)
+            continue;
+        bool swallowed = false;
+        bool surnameHere = false;
+        for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0; c = voc(c).next) {
+            const vocaInfo& w = voc(c);
+            if (!w.valid)
+                continue;
+            for (int k = 0; k < w.rcNum; ++k) {
+                const ruleInfo& r = rule(w.rcInd + k);
+                const bool under = r.valid && tab->branchTo(w.len == 1 ? surname : name, r.sema);
+                surnameHere = surnameHere || (w.len == 1 && under && r.rulen > 0);
+            }
+            swallowed = swallowed || w.len >= 2;
+        }
+        // A word that joins the surname to the character before it (委任, 管理員) means
+        // the character is no surname here.
+        bool joinedLeft = false;
+        for (int q = std::max(leastUpdate, pos - 3); q < pos && !joinedLeft; ++q)
+            for (int c = au[static_cast<std::size_t>(q)].splink; c >= 0 && !joinedLeft; c = voc(c).next)
+                joinedLeft = voc(c).valid && q + voc(c).len > pos;
+        if (!surnameHere || !swallowed || joinedLeft || !surnameStartsName(pos))
+            continue;
+        for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0; c = voc(c).next) {
+            vocaInfo& w = voc(c);
+            bool isName = false;
+            for (int k = 0; k < w.rcNum; ++k)
+                isName = isName || (rule(w.rcInd + k).valid && tab->branchTo(name, rule(w.rcInd + k).sema));
+            if (w.valid && w.len >= 2 && !isName)
+                w.valid = false;
+        }
+    }
 }
 
 void analysisIntegrator::useRulesOfChar()

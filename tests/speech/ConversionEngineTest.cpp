@@ -59,7 +59,15 @@ protected:
         tables.addChar("第", {"ㄉㄧˋ"});
         tables.addChar("等", {"ㄉㄥˇ"});
         tables.addChar("條", {"ㄊㄧㄠˊ"});
+        tables.addChar("下", {"ㄒㄧㄚˋ"});
+        tables.addChar("致", {"ㄓˋ"});
         tables.addWord("一條", "ㄧˋ ㄊㄧㄠˊ", 5, 5);
+        tables.addWord("第一", "ㄉㄧˋ ㄧ", 5, 5);
+        tables.addWord("一致", "ㄧ ㄓˋ", 5, 5);
+        tables.addChar("這", {"ㄓㄜˋ"});
+        tables.addChar("人", {"ㄖㄣˊ"});
+        tables.addWord("三個人", "ㄙㄢ ㄍㄜ˙ ㄖㄣˊ", 5, 5);
+        tables.addWord("這個", "ㄓㄜˋ ㄍㄜ˙", 5, 5);
         tables.addWord("一日", "ㄧˊ ㄖˋ", 5, 5);
         tables.addWord("一等", "ㄧˋ ㄉㄥˇ", 5, 5);
         tables.addWord("銀行", "ㄧㄣˊ ㄏㄤˊ", 5, 5);
@@ -164,8 +172,19 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
              Case {"等一", "ㄉㄥˇ ㄧ"},
              Case {"十一條", "ㄕˊ ㄧ ㄊㄧㄠˊ"}, // the word 一條 continues the number
              Case {"一條", "ㄧˋ ㄊㄧㄠˊ"},
+             Case {"下月一日", "ㄒㄧㄚˋ ㄩㄝˋ ㄧ ㄖˋ"}, // 月一日 is a date without a number before it
+             Case {"一日", "ㄧˊ ㄖˋ"}, // ...a day otherwise
+             Case {"第一百", "ㄉㄧˋ ㄧˋ ㄅㄞˇ"}, // the word 第一 took the lead of a number
+             Case {"一致", "ㄧˊ ㄓˋ"}, // a word stored with 一 in its own tone
+             Case {"第一致", "ㄉㄧˋ ㄧ ㄓˋ"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
+TEST_F(ConversionEngine, TheMeasureWordAfterANumberKeepsItsTone)
+{
+    EXPECT_EQ(reading("三個人"), "ㄙㄢ ㄍㄜˋ ㄖㄣˊ"); // the word's neutral tone is not kept
+    EXPECT_EQ(reading("這個人"), "ㄓㄜˋ ㄍㄜ˙ ㄖㄣˊ");
 }
 
 TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAcrossWordsOfOnePhrase)

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -46,6 +47,27 @@ TEST(ReadingRules, ShippedSourceCompiles)
         EXPECT_NE(word.senses[0].cluster.at(0), 0) << "the surname sense must carry its rule";
     }
     EXPECT_TRUE(found);
+}
+
+TEST(ReadingRules, ExclusionListsExcludeEveryUnit)
+{
+    // "!" marks one unit only: in [opt !經 在] the 在 would be a pattern that votes for the
+    // sense. A set that starts with an exclusion is a list of exclusions throughout.
+    std::ifstream in(std::string(VELLORA_SOURCE_DIR) + "/data/speech/readings.rules", std::ios::binary);
+    std::string line;
+    int number = 0;
+    const std::regex set(R"(\[(?:opt )?!([^\]]*)\])");
+    while (std::getline(in, line)) {
+        ++number;
+        for (std::sregex_iterator it(line.begin(), line.end(), set), end; it != end; ++it) {
+            std::istringstream units((*it)[1].str());
+            std::string unit;
+            units >> unit; // the first one carries the "!" the pattern consumed
+            while (units >> unit)
+                EXPECT_EQ(unit.front(), '!') << "line " << number << ": " << unit;
+        }
+    }
+    EXPECT_GT(number, 0);
 }
 
 } // namespace

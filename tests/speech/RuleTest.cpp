@@ -401,6 +401,15 @@ TEST(RuleCompiler, ErrorsNameTheLine)
         {"semantic N\nword 長 ㄓㄤˇ\n sense N\nword 長 ㄓㄤˇ\n",
          "line 4: the same word and reading is already given on line 2"},
         {"frobnicate\n", "line 1: unknown statement"},
+        {"semantic N\nword 長 ㄓㄤˇ\n sense N\n  when right [" +
+             [] {
+                 std::string many;
+                 for (int k = 0; k < 130; ++k)
+                     many += "大 ";
+                 return many;
+             }()
+             + "]\n",
+         "line 5: the rules of a sense take 266 bytes"},
     };
     for (const auto& [source, message] : cases) {
         std::string error;

@@ -91,10 +91,33 @@ TEST_F(StoredRules, SurnameRuleReadsTheNameAfterATitleOnly)
 
 TEST_F(StoredRules, AnExclusionOnTheRightRulesTheSurnameOut)
 {
-    build(std::string(kCategories) + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !是]\n");
+    build(std::string(kCategories)
+          + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !是]\n");
     EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
     // No word 曾是 in these tables: the exclusion alone must rule the surname out.
     EXPECT_EQ(reading("被告曾是"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄕˋ");
+}
+
+TEST_F(StoredRules, AnExclusionRulesTheSurnameOutInASenseOfSeveralLines)
+{
+    build(std::string(kCategories)
+          + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !經 !是]\n"
+            "    when score 4 right [先生 小姐]\n    when score 4 left [姓]\n");
+    EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
+    EXPECT_EQ(reading("被告曾是"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄕˋ");
+}
+
+TEST_F(StoredRules, ASurnameAfterARoleWordIsNotSwallowedByAWord)
+{
+    // 曾志 stands for any dictionary word that begins with a surname (查理, 樂天): after a
+    // role word the name wins; where the surname rule excludes the next character
+    // (曾經) or nothing names a person, the word stays.
+    build(std::string(kCategories)
+          + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !經 !是]\n"
+            "word 曾志 ㄘㄥˊ ㄓˋ\n  sense V\nword 曾經 ㄘㄥˊ ㄐㄧㄥ\n  sense V\n");
+    EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
+    EXPECT_EQ(reading("曾志明"), "ㄘㄥˊ ㄓˋ ㄇㄧㄥˊ");
+    EXPECT_EQ(reading("被告曾經"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄐㄧㄥ");
 }
 
 TEST_F(StoredRules, AlwaysRuleAddsAReadingTheDictionaryLacks)
