@@ -11,6 +11,11 @@ file(GLOB entries LIST_DIRECTORIES true "${vellora_bin}/*")
 set(data_folders)
 foreach(entry IN LISTS entries)
     get_filename_component(name "${entry}" NAME)
+    if(name STREQUAL "Exam")
+        # The reports folder of a program run from the build tree holds that run's score
+        # files; the installation ships only the demo databases (data/examdb) there.
+        continue()
+    endif()
     if(IS_DIRECTORY "${entry}")
         file(INSTALL "${entry}" DESTINATION "${prefix}/${vellora_data_dir}" USE_SOURCE_PERMISSIONS)
         list(APPEND data_folders "${name}")
