@@ -21,6 +21,12 @@ for file in vellora libvellora-platform.so libtvspeech.so crypto.so ardenix.so m
     [ -f "$usr/lib/vellora/$file" ] || fail "lib/vellora/$file is missing"
 done
 [ "$(readlink "$usr/bin/vellora")" = "../lib/vellora/vellora" ] || fail "bin/vellora is not a link to the program"
+# Installed program files find the project's libraries beside themselves, never in the build tree.
+for file in "$usr"/lib/vellora/*; do
+    [ -L "$file" ] || [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' ')" != 7f454c46 ] && continue
+    search=$(readelf -d "$file" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+    [ "$search" = '$ORIGIN' ] || fail "$(basename "$file") searches libraries in \"$search\""
+done
 [ -x "$usr/bin/mvreg" ] || fail "bin/mvreg does not lead to the tool"
 ls "$usr/share/vellora/Subject/"*.txt >/dev/null || fail "share/vellora/Subject holds no topic"
 [ -L "$usr/lib/vellora/Subject" ] && [ -d "$usr/lib/vellora/Subject" ] || fail "lib/vellora/Subject does not lead to the data"
