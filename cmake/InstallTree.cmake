@@ -11,13 +11,23 @@ file(GLOB entries LIST_DIRECTORIES true "${vellora_bin}/*")
 set(data_folders)
 foreach(entry IN LISTS entries)
     get_filename_component(name "${entry}" NAME)
+    if(name STREQUAL "Exam")
+        # The reports folder of a program run from the build tree holds that run's score
+        # files; the installation ships only the demo databases (data/examdb) there.
+        continue()
+    endif()
     if(IS_DIRECTORY "${entry}")
         file(INSTALL "${entry}" DESTINATION "${prefix}/${vellora_data_dir}" USE_SOURCE_PERMISSIONS)
         list(APPEND data_folders "${name}")
     else()
         file(INSTALL "${entry}" DESTINATION "${prefix}/${vellora_private_dir}" USE_SOURCE_PERMISSIONS)
-        # `cmake --install --strip` and the package: program files without debugging symbols.
         file(READ "${entry}" magic LIMIT 4 HEX)
+        if(magic STREQUAL "7f454c46")
+            # A built file also searches the build tree's bin/ for the project's libraries;
+            # installed, it looks beside itself only, never into a folder of the build machine.
+            file(RPATH_SET FILE "${root}/${vellora_private_dir}/${name}" NEW_RPATH "$ORIGIN")
+        endif()
+        # `cmake --install --strip` and the package: program files without debugging symbols.
         if(CMAKE_INSTALL_DO_STRIP AND vellora_strip AND magic STREQUAL "7f454c46")
             execute_process(COMMAND "${vellora_strip}" --strip-unneeded "${root}/${vellora_private_dir}/${name}"
                             RESULT_VARIABLE stripped)

@@ -55,6 +55,7 @@ namespace {
 // The types come from SDL's own declarations, so a changed signature fails to compile.
 struct SdlLibrary
 {
+    decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices = nullptr;
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
@@ -76,7 +77,8 @@ struct SdlLibrary
         void* handle = dlopen(VELLORA_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return false;
-        const bool bound = bind(handle, InitSubSystem, "SDL_InitSubSystem")
+        const bool bound = bind(handle, SetHint, "SDL_SetHint")
+            && bind(handle, InitSubSystem, "SDL_InitSubSystem")
             && bind(handle, GetNumAudioDevices, "SDL_GetNumAudioDevices")
             && bind(handle, OpenAudioDevice, "SDL_OpenAudioDevice")
             && bind(handle, PauseAudioDevice, "SDL_PauseAudioDevice")
@@ -115,7 +117,16 @@ bool startAudio()
 {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = sdl().load() && sdl().InitSubSystem(SDL_INIT_AUDIO) == 0; });
+    std::call_once(once, [] {
+        if (!sdl().load()) {
+            return;
+        }
+        // Left to itself, starting audio makes SDL catch SIGINT and SIGTERM and turn them into
+        // quit events that this program never reads: it would then outlive a kill, Ctrl+C and
+        // the end of the desktop session.
+        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ok = sdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
+    });
     return ok;
 }
 

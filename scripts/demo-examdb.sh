@@ -3,11 +3,15 @@
 # and Exam/exam2.db (value "Connection2"), SQLite, each with the demo accounts, exam
 # periods for this month and the next eleven, one parameter group, the practice topics of
 # Subject/ and an announcement. The accounts are listed in README.md.
-# Usage: scripts/demo-examdb.sh STAGE_DIR
+# Usage: scripts/demo-examdb.sh PROGRAM_DIR [OUT_DIR]
+# PROGRAM_DIR holds vellora-examdb and Subject/ (a stage or the build's bin/); the
+# databases go into OUT_DIR (default PROGRAM_DIR/Exam). Each is built beside its place
+# and moved there when complete, so a failed run leaves no half-made database.
 set -euo pipefail
 stage=$1
+out=${2:-$stage/Exam}
 tool="$stage/vellora-examdb"
-mkdir -p "$stage/Exam"
+mkdir -p "$out"
 
 # Topic class (first letter of the topic name) of each practice topic.
 topic_class() {
@@ -19,7 +23,8 @@ topic_class() {
 }
 
 build() {
-    local db=$1 court=$2 court_name=$3 unit=$4 dept=$5
+    local final=$1 court=$2 court_name=$3 unit=$4 dept=$5
+    local db=$final.part
     rm -f "$db"
     export VELLORA_EXAMDB="Driver=SQLite;Database=$db"
     "$tool" init
@@ -45,7 +50,8 @@ build() {
     done
     "$tool" news add 歡迎使用示範考場 --content "這是示範用的考試資料庫，成績只存在本機。" \
         --expires "$(date -d "$first +12 month" +%Y-%m-%d)"
+    mv -f "$db" "$final"
 }
 
-build "$stage/Exam/exam.db" TPD 臺灣臺北地方法院 V1 紀錄科
-build "$stage/Exam/exam2.db" TPD 臺灣臺北地方法院 A1 行政科
+build "$out/exam.db" TPD 臺灣臺北地方法院 V1 紀錄科
+build "$out/exam2.db" TPD 臺灣臺北地方法院 A1 行政科

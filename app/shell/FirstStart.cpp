@@ -1,17 +1,18 @@
 #include "shell/FirstStart.h"
 
+#include "examserver/ScramblingClient.h"
 #include "platform/Cp950.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/ModuleRegistration.h"
-#include "examserver/ScramblingClient.h"
 #include "shell/RegistryValuesSource.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <array>
 #include <utility>
 
@@ -129,13 +130,18 @@ bool FirstStart::prepareWorkingFolder()
 
     const QDir data(m_layout.dataDir);
     for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (copiedFolders().contains(name)) {
+        if (name == reportFolderName()) {
+            continue; // filled file by file below
+        } else if (copiedFolders().contains(name)) {
             copyFolder(name);
         } else {
             linkEntry(name);
         }
     }
-    // The reports folder is there even when the installation ships nothing for it.
+    // The reports folder is there even when the installation ships nothing for it. What it
+    // ships there (the demo exam databases) is copied file by file, so a folder that already
+    // holds the user's score files, or was made by a version that shipped nothing, still
+    // gets a database it lacks, and one the user has is never replaced.
     const QString reports = work + QLatin1Char('/') + reportFolderName();
     if (!QFileInfo(reports).isDir()) {
         if (QDir().mkpath(reports)) {
@@ -143,6 +149,9 @@ bool FirstStart::prepareWorkingFolder()
         } else {
             m_problems << QStringLiteral("無法建立成績資料夾 %1").arg(reports);
         }
+    }
+    if (QFileInfo(reports).isDir()) {
+        copyMissingFiles(reportFolderName());
     }
     writeSettingsFile();
     return true;
@@ -165,6 +174,30 @@ void FirstStart::copyFolder(const QString& name)
         QDir(partial).removeRecursively();
         m_problems
             << QStringLiteral("無法複製 %1 到 %2").arg(m_layout.dataDir + QLatin1Char('/') + name, target);
+    }
+}
+
+void FirstStart::copyMissingFiles(const QString& name)
+{
+    const QDir shipped(m_layout.dataDir + QLatin1Char('/') + name);
+    const QString folder = m_layout.workingDir + QLatin1Char('/') + name;
+    for (const QString& file : shipped.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString target = folder + QLatin1Char('/') + file;
+        const QFileInfo existing(target);
+        if (existing.exists() || existing.isSymLink()) {
+            continue;
+        }
+        // Copied under another name and renamed when complete: an interrupted copy is never
+        // taken for the user's own file at the next start.
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (QFile::copy(shipped.filePath(file), partial) && QFile::setPermissions(partial, kCopiedFileMode)
+            && QFile::rename(partial, target)) {
+            m_changes << QStringLiteral("copy %1").arg(target);
+        } else {
+            QFile::remove(partial);
+            m_problems << QStringLiteral("無法複製 %1 到 %2").arg(shipped.filePath(file), target);
+        }
     }
 }
 
@@ -238,23 +271,36 @@ void FirstStart::writeInstalledValues()
 
     platform::RegistryBatch batch(platform::Hive::CurrentUser);
     QStringList written;
-    const bool needConnection = missing("Connection") || missing("Connection2");
-    if (needConnection) {
-        // The local exam database of the working folder, as the one-folder set-up has it.
-        const QString database
-            = m_layout.workingDir + QLatin1Char('/') + reportFolderName() + QStringLiteral("/exam.db");
+    // The two exam servers are the demo databases of the user's reports folder, as the
+    // one-folder set-up has them; a deployment names its own servers instead.
+    const std::pair<const char*, const char*> connections[]
+        = {{"Connection", "exam.db"}, {"Connection2", "exam2.db"}};
+    for (const auto& [name, file] : connections) {
+        if (!missing(name)) {
+            continue;
+        }
+        const QString database = m_layout.workingDir + QLatin1Char('/') + reportFolderName()
+            + QLatin1Char('/') + QString::fromLatin1(file);
         const QByteArray plain = platform::toCp950(QStringLiteral("Driver=SQLite;Database=") + database);
         const ScrambleResult scrambled = ScramblingClient::Encode(plain.toStdString());
         if (!scrambled.ok) {
             m_problems << QStringLiteral("無法產生連線設定：%1").arg(scrambled.error);
-        } else {
-            const platform::RegValue value = platform::RegValue::string(platform::fromCp950(scrambled.text));
-            for (const char* name : {"Connection", "Connection2"}) {
-                if (missing(name)) {
-                    batch.setValue(keyPath, QString::fromLatin1(name), value);
-                    written << QString::fromLatin1(name);
-                }
-            }
+            continue;
+        }
+        batch.setValue(keyPath, QString::fromLatin1(name),
+                       platform::RegValue::string(platform::fromCp950(scrambled.text)));
+        written << QString::fromLatin1(name);
+    }
+    // The two home-page buttons open the clerk sections of the shipped help.
+    const std::pair<const char*, const char*> portals[]
+        = {{"Portal", "records-clerk"}, {"Portal2", "admin-clerk"}};
+    for (const auto& [name, section] : portals) {
+        if (missing(name)) {
+            QUrl page = QUrl::fromLocalFile(m_layout.workingDir + QStringLiteral("/Doc/Help.htm"));
+            page.setFragment(QString::fromLatin1(section));
+            batch.setValue(keyPath, QString::fromLatin1(name),
+                           platform::RegValue::string(page.toString(QUrl::FullyEncoded)));
+            written << QString::fromLatin1(name);
         }
     }
     if (missing("BuildDay")) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -76,9 +77,12 @@ protected:
         writeFile(data() + "/Subject/topic.txt", "\xA4\xA4\xA4\xE5");
         writeFile(data() + "/SPKTAB/OKMAIN.NDX", "index");
         writeFile(data() + "/Doc/Help.htm", "<html></html>");
-        writeFile(data() + "/Exam/exam.db", "database");
-        // Installed files are read-only for users.
-        QFile::setPermissions(data() + "/Exam/exam.db", QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        // The demo exam databases; installed files are read-only for users.
+        for (const char* name : {"exam.db", "exam2.db"}) {
+            const QString file = data() + "/Exam/" + QString::fromLatin1(name);
+            writeFile(file, QByteArray("database ") + name);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        }
         m_layout.programDir = kBin;
         m_layout.dataDir = data();
         m_layout.workingDir = work();
@@ -160,7 +164,11 @@ TEST_F(FirstStartTest, FirstStartPreparesTheWorkingFolderAndTheUsersRegistry)
     // Topics and the reports folder are the user's own copies, writable by the user.
     EXPECT_EQ(readFile(work() + "/Subject/topic.txt"), QByteArray("\xA4\xA4\xA4\xE5"));
     EXPECT_FALSE(QFileInfo(work() + "/Subject").isSymLink());
-    EXPECT_TRUE(QFileInfo(work() + "/Exam/exam.db").permissions() & QFileDevice::WriteOwner);
+    for (const char* name : {"exam.db", "exam2.db"}) {
+        const QString copy = work() + "/Exam/" + QString::fromLatin1(name);
+        EXPECT_EQ(readFile(copy), QByteArray("database ") + name);
+        EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::WriteOwner) << name;
+    }
     EXPECT_FALSE(QFileInfo::exists(work() + "/Subject.part"));
     // The rest of the shipped data is linked, so it follows package updates.
     EXPECT_EQ(QFileInfo(work() + "/SPKTAB").symLinkTarget(), data() + "/SPKTAB");
@@ -183,13 +191,18 @@ TEST_F(FirstStartTest, FirstStartPreparesTheWorkingFolderAndTheUsersRegistry)
         platform::CoUninitialize();
     }
 
-    // The program's values: a connection to the working folder's exam database.
-    const auto connection = value("Connection");
-    ASSERT_TRUE(connection);
-    const ScrambleResult decoded = ScramblingClient::Decode(platform::toCp950(connection->text).toStdString());
-    ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
-    EXPECT_EQ(decoded.text, platform::toCp950("Driver=SQLite;Database=" + work() + "/Exam/exam.db").toStdString());
-    EXPECT_EQ(value("Connection2"), connection);
+    // The program's values: each exam server is its demo database in the working folder.
+    for (const auto& [name, file] :
+         {std::pair {"Connection", "exam.db"}, std::pair {"Connection2", "exam2.db"}}) {
+        const auto connection = value(name);
+        ASSERT_TRUE(connection) << name;
+        const ScrambleResult decoded
+            = ScramblingClient::Decode(platform::toCp950(connection->text).toStdString());
+        ASSERT_TRUE(decoded.ok) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.text,
+                  platform::toCp950("Driver=SQLite;Database=" + work() + "/Exam/" + QString::fromLatin1(file))
+                      .toStdString());
+    }
     EXPECT_TRUE(value("BuildDay"));
     EXPECT_EQ(value("CurVersion"), platform::RegValue::dword(1));
     EXPECT_EQ(value("CurRevision"), platform::RegValue::dword(1));
@@ -234,6 +247,36 @@ TEST_F(FirstStartTest, WhatTheUserChangedIsKeptAndOnlyWhatIsMissingIsMade)
     EXPECT_EQ(QFileInfo(work() + "/SPKTAB").symLinkTarget(), data() + "/SPKTAB");
     EXPECT_EQ(value("Connection"), platform::RegValue::string(QStringLiteral("administrator's")));
     EXPECT_EQ(value("CurRevision"), platform::RegValue::dword(1));
+}
+
+TEST_F(FirstStartTest, AReportsFolderOfTheUsersGetsOnlyTheDemoDatabasesItLacks)
+{
+    // A folder made by a version that shipped no databases, holding the user's score file
+    // and database, and the remains of a copy interrupted at an earlier start.
+    writeFile(work() + "/Exam/exam.db", "the user's own");
+    writeFile(work() + "/Exam/20261201.score", "scores");
+    writeFile(work() + "/Exam/exam2.db.part", "half a co");
+
+    const FirstStart start = runFirstStart();
+    ASSERT_TRUE(m_ran);
+    EXPECT_TRUE(start.problems().isEmpty()) << start.problems().join('\n').toStdString();
+    EXPECT_EQ(readFile(work() + "/Exam/exam.db"), QByteArray("the user's own"));
+    EXPECT_EQ(readFile(work() + "/Exam/20261201.score"), QByteArray("scores"));
+    EXPECT_EQ(readFile(work() + "/Exam/exam2.db"), QByteArray("database exam2.db"));
+    EXPECT_FALSE(QFileInfo::exists(work() + "/Exam/exam2.db.part"));
+}
+
+TEST_F(FirstStartTest, ADatabaseThatCannotBeCopiedIsReportedAndTheStartGoesOn)
+{
+    // A folder stands where the copy is made, so the copy fails whatever the user's rights.
+    ASSERT_TRUE(QDir().mkpath(work() + "/Exam/exam2.db.part/inside"));
+    const FirstStart start = runFirstStart();
+    EXPECT_TRUE(m_ran);
+    ASSERT_EQ(start.problems().size(), 1) << start.problems().join('\n').toStdString();
+    EXPECT_TRUE(start.problems().front().contains(work() + "/Exam/exam2.db"));
+    EXPECT_FALSE(QFileInfo::exists(work() + "/Exam/exam2.db"));
+    EXPECT_EQ(readFile(work() + "/Exam/exam.db"), QByteArray("database exam.db"));
+    EXPECT_TRUE(value("Connection2")); // the value is there for when the database is
 }
 
 TEST_F(FirstStartTest, ADamagedRegistryIsReportedAndLeftAsItWas)

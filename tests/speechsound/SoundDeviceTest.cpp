@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <csignal>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -69,6 +70,32 @@ TEST(SoundDevice, LibraryIsLoadedOnFirstOpenAndTheDevicePlaysABlockToItsEnd)
     while (!(dingPlayed = platform::playSoundAsync(ding)) && !freed.hasExpired())
         QThread::msleep(20);
     EXPECT_TRUE(dingPlayed);
+    qunsetenv("SDL_AUDIODRIVER");
+}
+
+// SIGTERM (a kill, the end of the desktop session) and SIGINT (Ctrl+C) still end the
+// program once sound has been started: the sound library installs no handler for them.
+TEST(SoundDevice, OpeningTheDeviceLeavesTheTerminationSignalsToTheProgram)
+{
+    soundtest::ensureApplication();
+    qunsetenv("TVSPEECH_WAVEOUT");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    struct sigaction before[2] {};
+    const int terminating[2] = {SIGTERM, SIGINT};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sigaction(terminating[i], nullptr, &before[i]), 0);
+
+    std::unique_ptr<platform::WaveOut> device;
+    ASSERT_EQ(platform::WaveOut::open(device, platform::WaveFormat {}, nullptr), platform::WaveOk);
+    ASSERT_TRUE(sdlLoaded());
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction after
+        {
+        };
+        ASSERT_EQ(sigaction(terminating[i], nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << "signal " << terminating[i];
+    }
+    EXPECT_EQ(device->close(), platform::WaveOk);
     qunsetenv("SDL_AUDIODRIVER");
 }
 
