@@ -4,8 +4,33 @@
 # periods for this month and the next eleven, one parameter group, the practice topics of
 # Subject/ and an announcement. The accounts are listed in README.md.
 # Usage: scripts/demo-examdb.sh STAGE_DIR
+#        scripts/demo-examdb.sh STAGE_DIR --db CONNECTION [--client-role ROLE --client-password PW]
+# With --db the content of Exam/exam.db goes into the database that CONNECTION names
+# instead: the database must be empty (an SQLite file must not exist yet; a PostgreSQL
+# CONNECTION names the database's owner); the client role, when given, is created for the
+# program to connect as.
 set -euo pipefail
+usage() {
+    echo "usage: $0 STAGE_DIR [--db CONNECTION [--client-role ROLE --client-password PW]]" >&2
+    exit 2
+}
+[ $# -ge 1 ] || usage
 stage=$1
+shift
+connection= client_role= client_password=
+while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || usage
+    case "$1" in
+        --db) connection=$2 ;;
+        --client-role) client_role=$2 ;;
+        --client-password) client_password=$2 ;;
+        *) usage ;;
+    esac
+    shift 2
+done
+if [ -n "$client_role$client_password" ] && { [ -z "$connection" ] || [ -z "$client_role" ] || [ -z "$client_password" ]; }; then
+    usage
+fi
 tool="$stage/vellora-examdb"
 mkdir -p "$stage/Exam"
 
@@ -18,11 +43,12 @@ topic_class() {
     esac
 }
 
+# build CONNECTION COURT COURT_NAME UNIT DEPT [INIT_OPTION...]
 build() {
-    local db=$1 court=$2 court_name=$3 unit=$4 dept=$5
-    rm -f "$db"
-    export VELLORA_EXAMDB="Driver=SQLite;Database=$db"
-    "$tool" init
+    local court=$2 court_name=$3 unit=$4 dept=$5
+    export VELLORA_EXAMDB=$1
+    shift 5
+    "$tool" init "$@"
     "$tool" court add "$court" "$court_name"
     "$tool" account add DEMO --court "$court" --unit "$unit" --dept "$dept" --name 示範考生 \
         --password demo --birth 1990-01-01
@@ -47,5 +73,19 @@ build() {
         --expires "$(date -d "$first +12 month" +%Y-%m-%d)"
 }
 
-build "$stage/Exam/exam.db" TPD 臺灣臺北地方法院 V1 紀錄科
-build "$stage/Exam/exam2.db" TPD 臺灣臺北地方法院 A1 行政科
+sqlite() {
+    rm -f "$1"
+    echo "Driver=SQLite;Database=$1"
+}
+
+if [ -n "$connection" ]; then
+    if [ -n "$client_role" ]; then
+        build "$connection" TPD 臺灣臺北地方法院 V1 紀錄科 --client-role "$client_role" \
+            --client-password "$client_password"
+    else
+        build "$connection" TPD 臺灣臺北地方法院 V1 紀錄科
+    fi
+    exit 0
+fi
+build "$(sqlite "$stage/Exam/exam.db")" TPD 臺灣臺北地方法院 V1 紀錄科
+build "$(sqlite "$stage/Exam/exam2.db")" TPD 臺灣臺北地方法院 A1 行政科

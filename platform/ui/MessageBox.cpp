@@ -36,6 +36,30 @@ struct ButtonChoice
     int result;
 };
 
+// The program's messages name their buttons (按「是」..., 按「否」...): the buttons carry
+// those Chinese captions, whatever language the desktop runs in.
+QString captionOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+        case QMessageBox::Ok:
+            return QStringLiteral("確定");
+        case QMessageBox::Cancel:
+            return QStringLiteral("取消");
+        case QMessageBox::Yes:
+            return QStringLiteral("是(&Y)");
+        case QMessageBox::No:
+            return QStringLiteral("否(&N)");
+        case QMessageBox::Retry:
+            return QStringLiteral("重試(&R)");
+        case QMessageBox::Abort:
+            return QStringLiteral("中止(&A)");
+        case QMessageBox::Ignore:
+            return QStringLiteral("略過(&I)");
+        default:
+            return {};
+    }
+}
+
 std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
 {
     switch (buttons) {
@@ -100,7 +124,9 @@ int messageBox(const QString& text, const QString& caption, MessageIcon icon, Me
     const std::vector<ButtonChoice> choices = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const ButtonChoice& choice : choices) {
-        results.emplace_back(dialog.addButton(choice.button), choice.result);
+        QPushButton* button = dialog.addButton(choice.button);
+        button->setText(captionOf(choice.button));
+        results.emplace_back(button, choice.result);
     }
     dialog.setDefaultButton(static_cast<QPushButton*>(results.front().first));
     dialog.exec();

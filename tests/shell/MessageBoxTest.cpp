@@ -71,11 +71,14 @@ TEST(MessageBox, RealBoxReturnsThePressedButtonWithCaptionAndIcon)
         int result;
     };
     const Case cases[] = {
-        {MessageButtons::Ok, "OK", IDOK},
-        {MessageButtons::OkCancel, "Cancel", IDCANCEL},
-        {MessageButtons::YesNo, "No", IDNO},
-        {MessageButtons::YesNoCancel, "Yes", IDYES},
-        {MessageButtons::RetryCancel, "Retry", IDRETRY},
+        // The buttons read as the messages name them (按「是」, 按「否」, 按「取消」).
+        {MessageButtons::Ok, "確定", IDOK},
+        {MessageButtons::OkCancel, "取消", IDCANCEL},
+        {MessageButtons::YesNo, "否(N)", IDNO},
+        {MessageButtons::YesNoCancel, "是(Y)", IDYES},
+        {MessageButtons::YesNoCancel, "取消", IDCANCEL},
+        {MessageButtons::RetryCancel, "重試(R)", IDRETRY},
+        {MessageButtons::AbortRetryIgnore, "略過(I)", IDIGNORE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press.toStdString());
