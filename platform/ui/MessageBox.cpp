@@ -1,7 +1,10 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/ModalDialog.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -120,7 +123,17 @@ int messageBox(const QString& text, const QString& caption, MessageIcon icon, Me
         return g_script->answer(std::move(box));
     }
 
-    QMessageBox dialog(qtIcon(icon), box.caption, text, QMessageBox::NoButton, parent);
+    // A box raised while its owner is still hidden (the score report uploads before it
+    // shows) is centred on the screen rather than over the hidden window's corner.
+    QWidget* owner = parent && parent->window()->isVisible() ? parent : nullptr;
+    QMessageBox dialog(qtIcon(icon), box.caption, text, QMessageBox::NoButton, owner);
+    // The box sizes itself by its text alone; a spacer across its grid keeps it wide
+    // enough for the caption in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addItem(
+            new QSpacerItem(captionFitWidth(box.caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const std::vector<ButtonChoice> choices = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const ButtonChoice& choice : choices) {

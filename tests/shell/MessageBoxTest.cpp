@@ -1,10 +1,14 @@
 #include "platform/ui/MessageBox.h"
 
 #include "QtApp.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 using namespace platform;
@@ -101,4 +105,50 @@ TEST(MessageBox, ClosingARealBoxCountsAsItsCancelButton)
 {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(messageBox("text", "Vellora", MessageIcon::Question, MessageButtons::YesNoCancel), IDCANCEL);
+}
+
+// The title bar has room for the caption: a box with a short text is widened for it.
+TEST(MessageBox, ARealBoxIsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("Vellora—測驗伺服器登入");
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            box->accept();
+        }
+    });
+    messageBox(QStringLiteral("上傳成績成功。"), caption);
+    EXPECT_GE(width, captionFitWidth(caption));
+}
+
+// A box raised while its owner is still hidden (the report uploads before it shows) is
+// centred on the screen, not over the hidden window's corner.
+TEST(MessageBox, ABoxOfAHiddenOwnerIsCentredOnTheScreen)
+{
+    QWidget hiddenOwner;
+    hiddenOwner.setGeometry(0, 0, 600, 400);
+    QPoint centre;
+    QRect screen;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            centre = box->geometry().center();
+            screen = box->screen()->availableGeometry();
+            box->accept();
+        }
+    });
+    messageBox(QStringLiteral("上傳成績成功。"), {}, MessageIcon::None, MessageButtons::Ok, &hiddenOwner);
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_LE((centre - screen.center()).manhattanLength(), 4);
+}
+
+TEST(ModalDialog, IsShownWideEnoughForItsCaption)
+{
+    ModalDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vellora—測驗伺服器登入"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("帳號："), &dialog));
+    dialog.show();
+    EXPECT_GE(dialog.width(), captionFitWidth(dialog.windowTitle()));
+    dialog.hide();
 }
