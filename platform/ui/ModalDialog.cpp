@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLayout>
 #include <algorithm>
 
 namespace platform {
@@ -27,9 +28,12 @@ ModalDialog::ModalDialog(QWidget* parent)
 
 void ModalDialog::setVisible(bool visible)
 {
+    // Only a dialog narrower than its caption is touched: an explicit minimum width
+    // replaces the layout's own, so it is never set below what the layout needs.
     if (visible && !windowTitle().isEmpty() && !(windowFlags() & Qt::FramelessWindowHint)) {
         const int needed = std::min(captionFitWidth(windowTitle()), maximumWidth());
-        if (minimumWidth() < needed) {
+        const int layoutWidth = layout() ? layout()->totalMinimumSize().width() : 0;
+        if (needed > std::max({sizeHint().width(), minimumWidth(), layoutWidth})) {
             setMinimumWidth(needed);
         }
     }

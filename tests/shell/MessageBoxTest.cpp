@@ -4,8 +4,10 @@
 #include "platform/ui/ModalDialog.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -150,5 +152,25 @@ TEST(ModalDialog, IsShownWideEnoughForItsCaption)
     layout->addWidget(new QLabel(QStringLiteral("帳號："), &dialog));
     dialog.show();
     EXPECT_GE(dialog.width(), captionFitWidth(dialog.windowTitle()));
+    dialog.hide();
+}
+
+// A dialog whose layout is wider than its caption keeps the layout's width: nothing in
+// it is cut short.
+TEST(ModalDialog, KeepsTheWidthItsLayoutNeeds)
+{
+    ModalDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vellora"));
+    auto* layout = new QHBoxLayout(&dialog);
+    QList<QPushButton*> buttons;
+    for (int n = 0; n < 6; ++n) {
+        buttons << new QPushButton(QStringLiteral("紀錄書記官首頁"), &dialog);
+        layout->addWidget(buttons.back());
+    }
+    dialog.resize(100, 50); // as a form's stored geometry may be smaller than its layout
+    dialog.show();
+    for (const QPushButton* button : buttons) {
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+    }
     dialog.hide();
 }
