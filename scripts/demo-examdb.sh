@@ -4,12 +4,41 @@
 # periods for this month and the next eleven, one parameter group, the practice topics of
 # Subject/ and an announcement. The accounts are listed in README.md.
 # Usage: scripts/demo-examdb.sh PROGRAM_DIR [OUT_DIR]
-# PROGRAM_DIR holds vellora-examdb and Subject/ (a stage or the build's bin/); the
-# databases go into OUT_DIR (default PROGRAM_DIR/Exam). Each is built beside its place
-# and moved there when complete, so a failed run leaves no half-made database.
+#        scripts/demo-examdb.sh PROGRAM_DIR --db CONNECTION [--client-role ROLE --client-password PW]
+# PROGRAM_DIR holds vellora-examdb and Subject/ (a stage or the build's bin/); the SQLite
+# databases go into OUT_DIR (default PROGRAM_DIR/Exam). Each is built beside its place and
+# moved there when complete, so a failed run leaves no half-made database.
+# With --db the content of Exam/exam.db goes into the database that CONNECTION names
+# instead: the database must be empty (an SQLite file must not exist yet; a PostgreSQL
+# CONNECTION names the database's owner); the client role, when given, is created for the
+# program to connect as.
 set -euo pipefail
+usage() {
+    echo "usage: $0 PROGRAM_DIR [OUT_DIR] [--db CONNECTION [--client-role ROLE --client-password PW]]" >&2
+    exit 2
+}
+[ $# -ge 1 ] || usage
 stage=$1
-out=${2:-$stage/Exam}
+shift
+out=$stage/Exam
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
+    out=$1
+    shift
+fi
+connection= client_role= client_password=
+while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || usage
+    case "$1" in
+        --db) connection=$2 ;;
+        --client-role) client_role=$2 ;;
+        --client-password) client_password=$2 ;;
+        *) usage ;;
+    esac
+    shift 2
+done
+if [ -n "$client_role$client_password" ] && { [ -z "$connection" ] || [ -z "$client_role" ] || [ -z "$client_password" ]; }; then
+    usage
+fi
 tool="$stage/vellora-examdb"
 mkdir -p "$out"
 
@@ -22,12 +51,12 @@ topic_class() {
     esac
 }
 
+# build CONNECTION COURT COURT_NAME UNIT DEPT [INIT_OPTION...]
 build() {
-    local final=$1 court=$2 court_name=$3 unit=$4 dept=$5
-    local db=$final.part
-    rm -f "$db"
-    export VELLORA_EXAMDB="Driver=SQLite;Database=$db"
-    "$tool" init
+    local court=$2 court_name=$3 unit=$4 dept=$5
+    export VELLORA_EXAMDB=$1
+    shift 5
+    "$tool" init "$@"
     "$tool" court add "$court" "$court_name"
     "$tool" account add DEMO --court "$court" --unit "$unit" --dept "$dept" --name 示範考生 \
         --password demo --birth 1990-01-01
@@ -50,8 +79,25 @@ build() {
     done
     "$tool" news add 歡迎使用示範考場 --content "這是示範用的考試資料庫，成績只存在本機。" \
         --expires "$(date -d "$first +12 month" +%Y-%m-%d)"
-    mv -f "$db" "$final"
 }
 
-build "$out/exam.db" TPD 臺灣臺北地方法院 V1 紀錄科
-build "$out/exam2.db" TPD 臺灣臺北地方法院 A1 行政科
+# An SQLite database is made under a temporary name and moved into place when complete.
+build_sqlite() {
+    local final=$1
+    shift
+    rm -f "$final.part"
+    build "Driver=SQLite;Database=$final.part" "$@"
+    mv -f "$final.part" "$final"
+}
+
+if [ -n "$connection" ]; then
+    if [ -n "$client_role" ]; then
+        build "$connection" TPD 臺灣臺北地方法院 V1 紀錄科 --client-role "$client_role" \
+            --client-password "$client_password"
+    else
+        build "$connection" TPD 臺灣臺北地方法院 V1 紀錄科
+    fi
+    exit 0
+fi
+build_sqlite "$out/exam.db" TPD 臺灣臺北地方法院 V1 紀錄科
+build_sqlite "$out/exam2.db" TPD 臺灣臺北地方法院 A1 行政科

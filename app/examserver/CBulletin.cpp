@@ -44,8 +44,8 @@ CBulletin::CBulletin(QWidget* parent)
     rows.MoveLast();
     rows.ReadLong("Id", m_readPointer);
     if (m_count == 1) {
-        m_ui->endButton->setEnabled(true);
         m_ui->nextButton->setEnabled(false);
+        EnableEnd();
     }
     ShowCurrent();
 }
@@ -89,6 +89,16 @@ void CBulletin::OnNext()
     m_ui->previousButton->setEnabled(m_current > 0);
     m_ui->nextButton->setEnabled(m_current < m_count - 1);
     if (m_current == m_count - 1) {
-        m_ui->endButton->setEnabled(true);
+        EnableEnd();
     }
+}
+
+// 下一筆 is the default button while there is more to read; on the last announcement it
+// is disabled, so Enter and the focus move to 結束 and the keyboard can close the window.
+void CBulletin::EnableEnd()
+{
+    m_ui->endButton->setEnabled(true);
+    m_ui->nextButton->setDefault(false);
+    m_ui->endButton->setDefault(true);
+    m_ui->endButton->setFocus();
 }

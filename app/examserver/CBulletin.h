@@ -30,6 +30,7 @@ private:
     void OnPrevious();
     void OnNext();
     void ShowCurrent();
+    void EnableEnd();
 
     std::unique_ptr<Ui::CBulletin> m_ui;
     QStringList m_titles;

@@ -22,6 +22,8 @@ CServerLogin::CServerLogin(QWidget* parent)
     connect(m_ui->server1, &QRadioButton::clicked, this, [] { ChooseServer("Connection"); });
     connect(m_ui->server2, &QRadioButton::clicked, this, [] { ChooseServer("Connection2"); });
     connect(m_ui->accountEdit, &QLineEdit::textEdited, this, &CServerLogin::OnAccountEdited);
+    // The examinee starts typing the account at once (the server choice is usually left).
+    m_ui->accountEdit->setFocus();
 }
 
 CServerLogin::~CServerLogin() = default;
@@ -80,6 +82,9 @@ void CServerLogin::OnLogin()
         case ExamAdmission::Result::LoginAgain:
             m_ui->accountEdit->clear();
             m_ui->passwordEdit->clear();
+            // Both fields are empty again: typing starts over with the account, not in
+            // whichever field held the focus before.
+            m_ui->accountEdit->setFocus();
             return;
         case ExamAdmission::Result::StayOpen:
             return;

@@ -139,6 +139,9 @@ CDictationDlg::CDictationDlg(DictationWindowKind kind, QWidget* parent)
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     m_hint->setPalette(red);
     connect(m_start, &QPushButton::clicked, this, &CDictationDlg::OnStart);
+    // The window opens with 開始 focused, so Enter starts the run: the topic box would
+    // swallow the key, and the answer box is disabled until the start.
+    m_start->setFocus();
     connect(m_score, &QPushButton::clicked, this, &CDictationDlg::OnScore);
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CDictationDlg::OnTimer);

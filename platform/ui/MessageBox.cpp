@@ -1,7 +1,10 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/ModalDialog.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -35,6 +38,30 @@ struct ButtonChoice
     QMessageBox::StandardButton button;
     int result;
 };
+
+// The program's messages name their buttons (按「是」..., 按「否」...): the buttons carry
+// those Chinese captions, whatever language the desktop runs in.
+QString captionOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+        case QMessageBox::Ok:
+            return QStringLiteral("確定");
+        case QMessageBox::Cancel:
+            return QStringLiteral("取消");
+        case QMessageBox::Yes:
+            return QStringLiteral("是(&Y)");
+        case QMessageBox::No:
+            return QStringLiteral("否(&N)");
+        case QMessageBox::Retry:
+            return QStringLiteral("重試(&R)");
+        case QMessageBox::Abort:
+            return QStringLiteral("中止(&A)");
+        case QMessageBox::Ignore:
+            return QStringLiteral("略過(&I)");
+        default:
+            return {};
+    }
+}
 
 std::vector<ButtonChoice> buttonsOf(MessageButtons buttons)
 {
@@ -96,11 +123,23 @@ int messageBox(const QString& text, const QString& caption, MessageIcon icon, Me
         return g_script->answer(std::move(box));
     }
 
-    QMessageBox dialog(qtIcon(icon), box.caption, text, QMessageBox::NoButton, parent);
+    // A box raised while its owner is still hidden (the score report uploads before it
+    // shows) is centred on the screen rather than over the hidden window's corner.
+    QWidget* owner = parent && parent->window()->isVisible() ? parent : nullptr;
+    QMessageBox dialog(qtIcon(icon), box.caption, text, QMessageBox::NoButton, owner);
+    // The box sizes itself by its text alone; a spacer across its grid keeps it wide
+    // enough for the caption in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addItem(
+            new QSpacerItem(captionFitWidth(box.caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const std::vector<ButtonChoice> choices = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const ButtonChoice& choice : choices) {
-        results.emplace_back(dialog.addButton(choice.button), choice.result);
+        QPushButton* button = dialog.addButton(choice.button);
+        button->setText(captionOf(choice.button));
+        results.emplace_back(button, choice.result);
     }
     dialog.setDefaultButton(static_cast<QPushButton*>(results.front().first));
     dialog.exec();

@@ -13,6 +13,7 @@
 #include "platform/ui/ControlId.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,6 +108,9 @@ TEST_P(ExamDialogsTest, LoggingInConfirmedClosesWithOkAndTheTopicDeclinedEmpties
             }
         });
         login.show();
+        // Typing goes into the account field when the window opens.
+        EXPECT_EQ(login.focusWidget(), control<QLineEdit>(&login, 1000));
+        control<QLineEdit>(&login, 1001)->setFocus(); // the password was typed last
         control<QPushButton>(&login, 1)->click();
         EXPECT_NE(confirmResult, -1);
         if (confirm) {
@@ -116,6 +120,8 @@ TEST_P(ExamDialogsTest, LoggingInConfirmedClosesWithOkAndTheTopicDeclinedEmpties
             EXPECT_TRUE(login.isVisible());
             EXPECT_TRUE(control<QLineEdit>(&login, 1000)->text().isEmpty());
             EXPECT_TRUE(control<QLineEdit>(&login, 1001)->text().isEmpty());
+            // Logging in again starts with the account, not in the emptied password field.
+            EXPECT_EQ(login.focusWidget(), control<QLineEdit>(&login, 1000));
         }
     }
     EXPECT_TRUE(m_exam->scores().empty()); // nothing is registered by logging in
@@ -171,6 +177,30 @@ TEST_P(ExamDialogsTest, AnnouncementsArePagedToTheLastAndThePointerSkipsThemNext
     }
     CBulletin again;
     EXPECT_FALSE(again.HasAnnouncements());
+}
+
+// On the last announcement 下一筆 is disabled: Enter then closes the window through 結束.
+TEST_P(ExamDialogsTest, EnterClosesTheAnnouncementsOnceTheLastIsShown)
+{
+    ASSERT_TRUE(m_exam->adminExec({"INSERT INTO tbNews (Title, Content, Url, ExpiredDAte) VALUES "
+                                   "('N1', 'c1', '', '2099-12-31 00:00:00')",
+                                   "INSERT INTO tbNews (Title, Content, Url, ExpiredDAte) VALUES "
+                                   "('N2', 'c2', '', '2099-12-31 00:00:00')"}));
+    examineeInfo().UserId = "A001";
+    CBulletin bulletin;
+    ASSERT_TRUE(bulletin.HasAnnouncements());
+    bulletin.show();
+    const auto pressEnter = [&bulletin] {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&bulletin, &enter);
+    };
+    pressEnter(); // the default 下一筆 pages on
+    EXPECT_EQ(control<QLineEdit>(&bulletin, 1018)->text(), QStringLiteral("N2"));
+    EXPECT_TRUE(bulletin.isVisible());
+    EXPECT_EQ(bulletin.focusWidget(), control<QPushButton>(&bulletin, 1));
+    pressEnter();
+    EXPECT_FALSE(bulletin.isVisible());
+    EXPECT_EQ(bulletin.result(), bulletin.IDOK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ExamDialogsTest, ::testing::ValuesIn(examdb::test::testDialects()),

@@ -37,6 +37,21 @@ class DictationRun : public DictationFixture, public ::testing::WithParamInterfa
 {
 };
 
+// The keyboard alone starts a run: Enter in the window as it opens presses the default 開始,
+// and the focus then moves to the answer box.
+TEST_P(DictationRun, EnterInTheOpenedWindowPressesStart)
+{
+    useTopic(kTopic);
+    openWindow(GetParam().big);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    auto* start = platform::findControl<QPushButton>(m_window.get(), 1002);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), answer());
+}
+
 // Wait mode: each sentence is read, the ding sounds, the wait hint shows and nothing more
 // is read until Enter; one wrong character and one short answer are scored as such.
 TEST_P(DictationRun, WaitModeReadsOneSentencePerEnterAndScoresEach)

@@ -1,10 +1,16 @@
 #include "platform/ui/MessageBox.h"
 
 #include "QtApp.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 using namespace platform;
@@ -71,11 +77,14 @@ TEST(MessageBox, RealBoxReturnsThePressedButtonWithCaptionAndIcon)
         int result;
     };
     const Case cases[] = {
-        {MessageButtons::Ok, "OK", IDOK},
-        {MessageButtons::OkCancel, "Cancel", IDCANCEL},
-        {MessageButtons::YesNo, "No", IDNO},
-        {MessageButtons::YesNoCancel, "Yes", IDYES},
-        {MessageButtons::RetryCancel, "Retry", IDRETRY},
+        // The buttons read as the messages name them (按「是」, 按「否」, 按「取消」).
+        {MessageButtons::Ok, "確定", IDOK},
+        {MessageButtons::OkCancel, "取消", IDCANCEL},
+        {MessageButtons::YesNo, "否(N)", IDNO},
+        {MessageButtons::YesNoCancel, "是(Y)", IDYES},
+        {MessageButtons::YesNoCancel, "取消", IDCANCEL},
+        {MessageButtons::RetryCancel, "重試(R)", IDRETRY},
+        {MessageButtons::AbortRetryIgnore, "略過(I)", IDIGNORE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press.toStdString());
@@ -98,4 +107,70 @@ TEST(MessageBox, ClosingARealBoxCountsAsItsCancelButton)
 {
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(messageBox("text", "Vellora", MessageIcon::Question, MessageButtons::YesNoCancel), IDCANCEL);
+}
+
+// The title bar has room for the caption: a box with a short text is widened for it.
+TEST(MessageBox, ARealBoxIsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("Vellora—測驗伺服器登入");
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            box->accept();
+        }
+    });
+    messageBox(QStringLiteral("上傳成績成功。"), caption);
+    EXPECT_GE(width, captionFitWidth(caption));
+}
+
+// A box raised while its owner is still hidden (the report uploads before it shows) is
+// centred on the screen, not over the hidden window's corner.
+TEST(MessageBox, ABoxOfAHiddenOwnerIsCentredOnTheScreen)
+{
+    QWidget hiddenOwner;
+    hiddenOwner.setGeometry(0, 0, 600, 400);
+    QPoint centre;
+    QRect screen;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            centre = box->geometry().center();
+            screen = box->screen()->availableGeometry();
+            box->accept();
+        }
+    });
+    messageBox(QStringLiteral("上傳成績成功。"), {}, MessageIcon::None, MessageButtons::Ok, &hiddenOwner);
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_LE((centre - screen.center()).manhattanLength(), 4);
+}
+
+TEST(ModalDialog, IsShownWideEnoughForItsCaption)
+{
+    ModalDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vellora—測驗伺服器登入"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("帳號："), &dialog));
+    dialog.show();
+    EXPECT_GE(dialog.width(), captionFitWidth(dialog.windowTitle()));
+    dialog.hide();
+}
+
+// A dialog whose layout is wider than its caption keeps the layout's width: nothing in
+// it is cut short.
+TEST(ModalDialog, KeepsTheWidthItsLayoutNeeds)
+{
+    ModalDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vellora"));
+    auto* layout = new QHBoxLayout(&dialog);
+    QList<QPushButton*> buttons;
+    for (int n = 0; n < 6; ++n) {
+        buttons << new QPushButton(QStringLiteral("紀錄書記官首頁"), &dialog);
+        layout->addWidget(buttons.back());
+    }
+    dialog.resize(100, 50); // as a form's stored geometry may be smaller than its layout
+    dialog.show();
+    for (const QPushButton* button : buttons) {
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+    }
+    dialog.hide();
 }
