@@ -625,6 +625,10 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
     }
 
     for (int pos = 0; pos < auTotal; ++pos) {
+        if (au[static_cast<std::size_t>(pos)].b5code == auMarker::digits) {
+            adjustDigitOne(pos);
+            continue;
+        }
         if (!isChineseAt(pos) || inNumber[static_cast<std::size_t>(pos)])
             continue;
         const uint16_t c = big5Value(au[static_cast<std::size_t>(pos)].b5code);
@@ -690,6 +694,24 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             continue;
         setFreqDependOnNext(v);
     }
+}
+
+void analysisIntegrator::adjustDigitOne(int pos)
+{
+    // The single digit 1 counting what follows (1年, 1人, 1千元, 折算1日) is said like 一
+    // before it; as the day of a month (5月1日, 每月1日), a month (1月), after 第 or 之
+    // (第1, 之1) and before a mark or another run it stays as written.
+    const analysisUnit& a = au[static_cast<std::size_t>(pos)];
+    if (a.len != 1 || unitChar[static_cast<std::size_t>(a.vuInd)] != kOne)
+        return;
+    const uint16_t before
+        = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
+    const uint16_t after = pos + 1 < auTotal && isChineseAt(pos + 1)
+        ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
+        : 0;
+    if (after < 0xA440 || keepsOne(after) || before == kMonth || before == kOrdinal || before == kZhi)
+        return;
+    setFreqDependOnNext(a.vuInd);
 }
 
 // ---- Names and tones across words ----

@@ -131,11 +131,19 @@ void analysisIntegrator::preferNamesOverWords()
             swallowed = swallowed || w.len >= 2;
         }
         // A word that joins the surname to the character before it (委任, 管理員) means
-        // the character is no surname here.
+        // the character is no surname here, unless that character already ends the word
+        // before it: the 人 of 上訴人 cannot start 人種 as well.
+        const auto endsWordAt = [&](int q) {
+            for (int s = std::max(leastUpdate, q - 3); s < q; ++s)
+                for (int c = au[static_cast<std::size_t>(s)].splink; c >= 0; c = voc(c).next)
+                    if (voc(c).valid && s + voc(c).len == q + 1)
+                        return true;
+            return false;
+        };
         bool joinedLeft = false;
         for (int q = std::max(leastUpdate, pos - 3); q < pos && !joinedLeft; ++q)
             for (int c = au[static_cast<std::size_t>(q)].splink; c >= 0 && !joinedLeft; c = voc(c).next)
-                joinedLeft = voc(c).valid && q + voc(c).len > pos;
+                joinedLeft = voc(c).valid && q + voc(c).len > pos && !endsWordAt(q);
         if (!surnameHere || !swallowed || joinedLeft || !surnameStartsName(pos))
             continue;
         for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0; c = voc(c).next) {

@@ -177,6 +177,15 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
              Case {"第一百", "ㄉㄧˋ ㄧˋ ㄅㄞˇ"}, // the word 第一 took the lead of a number
              Case {"一致", "ㄧˊ ㄓˋ"}, // a word stored with 一 in its own tone
              Case {"第一致", "ㄉㄧˋ ㄧ ㄓˋ"},
+             // The single digit 1 counting what follows is said like 一; as a date, an
+             // ordinal or before a mark it stays.
+             Case {"1天", "ㄧˋ ㄊㄧㄢ"},
+             Case {"1日", "ㄧˊ ㄖˋ"},
+             Case {"月1日", "ㄩㄝˋ ㄧ ㄖˋ"},
+             Case {"1月", "ㄧ ㄩㄝˋ"},
+             Case {"第1天", "ㄉㄧˋ ㄧ ㄊㄧㄢ"},
+             Case {"之1", "ㄓ ㄧ"},
+             Case {"1，", "ㄧ |"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }

@@ -21,10 +21,10 @@ protected:
     std::unique_ptr<speech::tableRuleRunner> runner;
     std::unique_ptr<analysisIntegrator> engine = std::make_unique<analysisIntegrator>();
 
-    void build(const std::string& rulesUtf8)
+    void build(const std::string& rulesUtf8, const std::vector<spktab::DictPhrase>& extraPhrases = {})
     {
         auto c = [](const char* z) { return zhuyin(z).at(0); };
-        const std::vector<spktab::DictPhrase> phrases = {
+        std::vector<spktab::DictPhrase> phrases = {
             {"曾", {c("ㄘㄥˊ")}, 0},
             {"曾", {c("ㄗㄥ")}, 0},
             {"被", {c("ㄅㄟˋ")}, 0},
@@ -46,6 +46,7 @@ protected:
             {"假期", {c("ㄐㄧㄚˋ"), c("ㄑㄧˊ")}, 9},
             {"我的", {c("ㄨㄛˇ"), c("ㄉㄜ˙")}, 30},
         };
+        phrases.insert(phrases.end(), extraPhrases.begin(), extraPhrases.end());
         dir.writeText("rules.txt", rulesUtf8);
         std::string error;
         spktab::ReadingTablesBuilder builder;
@@ -118,6 +119,19 @@ TEST_F(StoredRules, ASurnameAfterARoleWordIsNotSwallowedByAWord)
     EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
     EXPECT_EQ(reading("曾志明"), "ㄘㄥˊ ㄓˋ ㄇㄧㄥˊ");
     EXPECT_EQ(reading("被告曾經"), "ㄅㄟˋ ㄍㄠˋ ㄘㄥˊ ㄐㄧㄥ");
+}
+
+TEST_F(StoredRules, AWordStartingOnTheLastCharacterOfARoleWordDoesNotHideTheSurname)
+{
+    // 告曾 and 曾志 stand for 人種 and 種玉 in 上訴人種玉堂: the first character of 告曾
+    // already ends 被告, so it cannot join the surname to what stands before, and the
+    // name wins over 曾志; without 被 the word 告曾 stays.
+    const auto c = [](const char* z) { return zhuyin(z).at(0); };
+    build(std::string(kCategories)
+              + "word 曾 ㄗㄥ\n  sense Fname\n    when score 4 left [告 人 官] right [opt !經 !是]\n",
+          {{"告曾", {c("ㄍㄠˋ"), c("ㄘㄥˊ")}, 40}, {"曾志", {c("ㄘㄥˊ"), c("ㄓˋ")}, 40}});
+    EXPECT_EQ(reading("被告曾志明"), "ㄅㄟˋ ㄍㄠˋ ㄗㄥ ㄓˋ ㄇㄧㄥˊ");
+    EXPECT_EQ(reading("告曾志明"), "ㄍㄠˋ ㄘㄥˊ ㄓˋ ㄇㄧㄥˊ");
 }
 
 TEST_F(StoredRules, AlwaysRuleAddsAReadingTheDictionaryLacks)
