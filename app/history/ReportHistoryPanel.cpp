@@ -53,6 +53,8 @@ void ReportHistoryPanel::Record(const PracticeRun& run)
         return;
     }
     if (!m_chart) {
+        // The note takes the chart's room, so that the path in it stays readable.
+        m_note->setMinimumWidth(420);
         m_note->setText(m_chartError);
         m_note->show();
         return;
