@@ -10,6 +10,15 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+
+// The chart module's entry (history/ProgressChartView.h): the chart belongs to `parent`.
+extern "C" Q_DECL_EXPORT ProgressChartView* vellora_create_progress_chart_v1(QWidget* parent)
+{
+    return new ProgressChart(parent);
+}
+// The entry's type is the one the program calls it through.
+static_assert(std::is_same_v<decltype(&vellora_create_progress_chart_v1), CreateProgressChartFunction>);
 
 ProgressChart::ProgressChart(QWidget* parent)
     : QChartView(parent)

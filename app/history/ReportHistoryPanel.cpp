@@ -2,7 +2,7 @@
 
 #include "history/CHistory.h"
 #include "history/HistoryStore.h"
-#include "history/ProgressChart.h"
+#include "history/ProgressChartView.h"
 #include "history/ProgressSeries.h"
 
 #include <QDir>
@@ -17,8 +17,11 @@ ReportHistoryPanel::ReportHistoryPanel(QWidget* parent)
     // Children are owned by this widget through the layout.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_chart = new ProgressChart(this);
-    m_chart->hide();
+    m_chart = CreateProgressChart(this, m_chartError);
+    if (m_chart) {
+        m_chart->widget()->hide();
+        column->addWidget(m_chart->widget(), 1);
+    }
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("historyNote"));
     m_note->setAccessibleName(QStringLiteral("練習紀錄說明"));
@@ -27,7 +30,6 @@ ReportHistoryPanel::ReportHistoryPanel(QWidget* parent)
     auto* button = new QPushButton(QStringLiteral("練習紀錄(&H)"), this);
     button->setObjectName(QStringLiteral("historyButton"));
     connect(button, &QPushButton::clicked, this, &ReportHistoryPanel::OnHistory);
-    column->addWidget(m_chart, 1);
     column->addWidget(m_note);
     column->addWidget(button, 0, Qt::AlignRight);
 }
@@ -50,8 +52,15 @@ void ReportHistoryPanel::Record(const PracticeRun& run)
         m_note->show();
         return;
     }
+    if (!m_chart) {
+        // The note takes the chart's room, so that the path in it stays readable.
+        m_note->setMinimumWidth(420);
+        m_note->setText(m_chartError);
+        m_note->show();
+        return;
+    }
     m_chart->SetSeries(BuildProgressSeries(std::move(*last), m_recordedId, kChartRuns));
-    m_chart->show();
+    m_chart->widget()->show();
 }
 
 void ReportHistoryPanel::OnHistory()

@@ -1,8 +1,8 @@
 #pragma once
 // The practice history beside the figures of a practice report: records the run that just
 // ended, shows the progress chart of the last runs with it marked, and opens the history
-// window. A history that cannot be written or read leaves a note in the panel; the report
-// goes on as without it.
+// window. A history that cannot be written or read, or a chart module that cannot be
+// loaded, leaves a note in the panel; the report goes on as without it.
 
 #include <QString>
 #include <QWidget>
@@ -10,7 +10,7 @@
 #include <optional>
 
 class QLabel;
-class ProgressChart;
+class ProgressChartView;
 struct PracticeRun;
 
 class ReportHistoryPanel : public QWidget
@@ -32,7 +32,8 @@ public:
     void OnHistory(); // 練習紀錄: the history window
 
 private:
-    ProgressChart* m_chart;
+    ProgressChartView* m_chart; // owned by this widget; null without the chart module
+    QString m_chartError; // why there is no chart
     QLabel* m_note;
     std::optional<std::int64_t> m_recordedId;
 };

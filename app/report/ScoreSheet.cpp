@@ -28,12 +28,6 @@ std::string SheetDateLine(std::int64_t startTime)
                       date.day(), time.hour() < 12 ? "上午" : "下午", hour12, time.minute(), time.second());
 }
 
-QString PrintHeading(std::int64_t startTime)
-{
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(startTime);
-    return QStringLiteral("成　績　單（%1）").arg(local.toString(QStringLiteral("MMdd-HHmm")));
-}
-
 std::string BuildScoreSheet(const ScoreTally& tally, const TestOptions& options, const ExamineeInfo& examinee)
 {
     const ScoreFigures figures = ScoreFigures::Compute(tally, options.SpeechLevel);

@@ -17,8 +17,13 @@ fail() {
 
 DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >"$tmp/install.log"
 usr=$tmp/root/usr
-for file in vellora libvellora-platform.so libtvspeech.so crypto.so ardenix.so mvregsvr; do
+for file in vellora libvellora-platform.so libvellora-charts.so libvellora-print.so libtvspeech.so crypto.so \
+    ardenix.so mvregsvr; do
     [ -f "$usr/lib/vellora/$file" ] || fail "lib/vellora/$file is missing"
+done
+# The modules the program loads on first use find every library they need from there.
+for module in libvellora-charts.so libvellora-print.so; do
+    ! ldd "$usr/lib/vellora/$module" | grep -q "not found" || fail "lib/vellora/$module lacks a library"
 done
 [ "$(readlink "$usr/bin/vellora")" = "../lib/vellora/vellora" ] || fail "bin/vellora is not a link to the program"
 # Installed program files find the project's libraries beside themselves, never in the build tree.
