@@ -5,6 +5,7 @@
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceResynthesis.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 
 #include <QDir>
@@ -270,6 +271,12 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     // A borrowed tone stays counted as borrowed unless the synthesiser took its place.
     if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
         made.origin = *mended;
+    // Creak (uneven pulses, every other one weak) is heard as a rasp and read by an ear, or
+    // a pitch tracker, as half the pitch. The male recordings creak in most syllables, often
+    // where the tracker cannot tell it, so every voiced stretch is laid out again in even
+    // periods along the pitch the voice was keeping; a clean vowel comes out nearly as it was.
+    played = regularisePeriods(played);
+    normaliseLoudness(played, options.targetDb);
     made.storedTrack = pitchTrack(asStored(played));
     made.played = std::move(played);
     return made;
@@ -304,6 +311,12 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
         made.storedTrack = std::move(track);
         return true;
     };
+    // First the voiced stretch laid out again along the tone's contour: its timbre stays,
+    // however far the pitch moves.
+    const double voiceMiddle = 12.0 * std::log2(voiceMedian);
+    if (accept(resynthesiseVoiced(
+            made.played, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); })))
+        return Origin::Reshaped;
     if (accept(reshapeToneInRegister(made.played, tone, voiceMedian))
         || accept(reshapeToneInRegister(made.sound, tone, voiceMedian)))
         return Origin::Reshaped;
@@ -412,9 +425,11 @@ bool writeNotice(const VoiceBuildOptions& options, const VoiceBuildReport& repor
               "(徵音梅林) development committee recording group, licensed under the Creative\n"
               "Commons Attribution 3.0 licence (CC-BY-3.0). The recordings were trimmed, resampled\n"
               "and their loudness adjusted, and each was brought to one length, its vowel taking\n"
-              "up the time. Missing tones were derived from other tones; first and fourth tones\n"
-              "said in another pitch shape were bent onto their tone, or replaced by another tone\n"
-              "of the syllable bent onto it; recordings cut off after their consonant were not used.\n\n"
+              "up the time; the voiced part of each was laid out again pulse by pulse in even\n"
+              "periods (taking out creak). Missing tones were derived from other tones; first and\n"
+              "fourth tones said in another pitch shape, and tones out of their register, were bent\n"
+              "onto their tone, or replaced by another tone of the syllable bent onto it; recordings\n"
+              "cut off after their consonant were not used.\n\n"
               "The set of syllables follows the phone index of the libchewing dictionary (Debian\n"
               "package libchewing3-data, LGPL-2.1 or later).\n\n"
               "Syllables without any recording were synthesised with espeak-ng (GPL-3 or later),\n"

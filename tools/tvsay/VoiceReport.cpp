@@ -6,6 +6,7 @@
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceResynthesis.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 #include "tools/tvsay/SpeakCommand.h"
 
@@ -250,6 +251,8 @@ int runVoiceReportCommand(int argc, char** argv)
         long clipped = 0;
         int longEnds = 0;
         int firstTones = 0, firstLevel = 0, fourthTones = 0, fourthFalling = 0;
+        int creaky = 0;
+        std::vector<std::string> creakyExamples;
         std::vector<std::string> missing;
         std::vector<std::string> longEndExamples;
         std::vector<std::string> shapeFailures;
@@ -280,6 +283,13 @@ int runVoiceReportCommand(int argc, char** argv)
             }
             const int tone = code & 7;
             const auto track = spktab::pitchTrack(toSound(samples));
+            // Creak is heard as a rasp and as half the pitch.
+            if (const double share = spktab::creakiness(toSound(samples)); share > 0.15) {
+                ++creaky;
+                if (creakyExamples.size() < 5)
+                    creakyExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(100 * share))
+                                             + " %)");
+            }
             measuredCodes.push_back(code);
             ownTracks.push_back(track);
             if (usePraat && praatWork.isValid()) {
@@ -330,6 +340,11 @@ int runVoiceReportCommand(int argc, char** argv)
                     long(std::count_if(voiceStart.values.begin(), voiceStart.values.end(),
                                        [](double v) { return v > 40; })));
         for (const std::string& example : lateExamples)
+            std::printf("    e.g. %s\n", example.c_str());
+        std::printf(
+            "  creaky syllables (more than 15 %% of the vowel's frames uneven or without pitch): %d\n",
+            creaky);
+        for (const std::string& example : creakyExamples)
             std::printf("    e.g. %s\n", example.c_str());
         std::printf("  first tones level (within ±2.5 semitones): %d of %d\n", firstLevel, firstTones);
         std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling,
