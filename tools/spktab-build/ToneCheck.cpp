@@ -72,29 +72,29 @@ double voiceMedianHz(const std::vector<std::vector<double>>& tracks)
     return medianOf(std::move(voiced));
 }
 
-std::string toneFault(int tone, const ToneContour& c)
+std::string toneFault(int tone, const ToneContour& c, double margin)
 {
     switch (tone) {
         case 0:
-            if (c.body() < 0)
+            if (c.body() < margin)
                 return "low";
-            if (std::abs(c.end() - c.start()) > 2.5)
+            if (std::abs(c.end() - c.start()) > 2.5 - margin)
                 return "not level";
             return {};
         case 1: {
             const double low = std::min({c.fifths[0], c.fifths[1], c.fifths[2]});
-            if (c.end() - low < 3.0)
+            if (c.end() - low < 3.0 + margin)
                 return "rises too little";
             return {};
         }
         case 2:
-            if (c.lowest() > -2.0)
+            if (c.lowest() > -2.0 - margin)
                 return "not low";
             return {};
         case 3:
-            if (c.start() < 1.0)
+            if (c.start() < 1.0 + margin)
                 return "starts low";
-            if (c.start() - c.end() < 2.5)
+            if (c.start() - c.end() < 2.5 + margin)
                 return "falls too little";
             return {};
         default:
@@ -102,9 +102,9 @@ std::string toneFault(int tone, const ToneContour& c)
     }
 }
 
-bool toneMatches(int tone, const ToneContour& contour)
+bool toneMatches(int tone, const ToneContour& contour, double margin)
 {
-    return toneFault(tone, contour).empty();
+    return toneFault(tone, contour, margin).empty();
 }
 
 std::optional<std::vector<std::vector<double>>> praatPitchTracks(const std::vector<std::string>& wavFiles,

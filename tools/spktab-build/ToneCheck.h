@@ -37,11 +37,12 @@ double voiceMedianHz(const std::vector<std::vector<double>>& tracks);
 //   third   low: the lowest fifth at least 2 semitones below the median;
 //   fourth  falling from high: starting at least 1 semitone above the median and falling by
 //           at least 2.5 semitones.
-// The neutral tone has no shape of its own and always matches.
-bool toneMatches(int tone, const ToneContour& contour);
+// The neutral tone has no shape of its own and always matches. With a `margin` every limit
+// is that many semitones stricter, for a tone that should hold by another ear too.
+bool toneMatches(int tone, const ToneContour& contour, double margin = 0.0);
 
 // What toneMatches found wrong, for listing ("low", "flat", …); empty when it matches.
-std::string toneFault(int tone, const ToneContour& contour);
+std::string toneFault(int tone, const ToneContour& contour, double margin = 0.0);
 
 // Praat's pitch tracks of WAV files: runs `praat --run` once over all of them (10 ms frames,
 // 60–500 Hz). One track per file, in order; nothing when Praat cannot be run.

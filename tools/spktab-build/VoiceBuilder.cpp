@@ -189,6 +189,18 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
     return out;
 }
 
+// A syllable as it is stored: at playing length, and its voiced stretch laid out again in
+// even periods along the pitch the voice was keeping. Creak (uneven pulses, every other one
+// weak) is heard as a rasp and read by an ear, or a pitch tracker, as half the pitch; the
+// male recordings creak in most syllables, often where the tracker cannot tell it, so every
+// syllable goes through this, and a clean vowel comes out nearly as it was.
+Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
+{
+    Sound out = regularisePeriods(atPlayingLength(options, code, sound));
+    normaliseLoudness(out, options.targetDb);
+    return out;
+}
+
 // A faint initial consonant can fall to nothing in 8 bits, leaving a silent lead-in that
 // would be heard as a gap before the syllable: ends quieter than 1 % of the loudest 5 ms
 // are cut, keeping 5 ms.
@@ -230,7 +242,7 @@ std::optional<Origin> mendToneShape(const VoiceBuildOptions& options,
         return std::nullopt;
     auto accept = [&](Sound candidate) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        Sound candidatePlayed = playable(options, code, candidate);
         if (!hasToneShape(asStored(candidatePlayed), tone))
             return false;
         played = std::move(candidatePlayed);
@@ -266,27 +278,25 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     Made made = makeSyllableAtItsOwnLength(options, sources, female, code, workDir);
     if (made.origin == Origin::Missing)
         return made;
-    Sound played = atPlayingLength(options, code, made.sound);
+    Sound played = playable(options, code, made.sound);
     const auto mended = mendToneShape(options, sources, female, code, workDir, made.sound, played);
     // A borrowed tone stays counted as borrowed unless the synthesiser took its place.
     if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
         made.origin = *mended;
-    // Creak (uneven pulses, every other one weak) is heard as a rasp and read by an ear, or
-    // a pitch tracker, as half the pitch. The male recordings creak in most syllables, often
-    // where the tracker cannot tell it, so every voiced stretch is laid out again in even
-    // periods along the pitch the voice was keeping; a clean vowel comes out nearly as it was.
-    played = regularisePeriods(played);
-    normaliseLoudness(played, options.targetDb);
     made.storedTrack = pitchTrack(asStored(played));
     made.played = std::move(played);
     return made;
 }
 
-bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMedian)
+bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMedian, double margin = 0.0)
 {
     const auto contour = toneContour(storedTrack, voiceMedian);
-    return contour && toneMatches(tone, *contour);
+    return contour && toneMatches(tone, *contour, margin);
 }
+
+// How far inside its limits a tone is held, in semitones: a tone just inside them by the
+// builder's tracker may be just outside them by a listener's ear or another tracker.
+constexpr double RegisterMargin = 1.0;
 
 // A syllable whose tone keeps its shape may still sit in the wrong register: a fourth tone
 // that starts low is heard as a third, a second tone that rises a semitone or two as a
@@ -299,13 +309,13 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
                                        Made& made)
 {
     const int tone = code & 7;
-    if (tone > 3 || inRegister(tone, made.storedTrack, voiceMedian))
+    if (tone > 3 || inRegister(tone, made.storedTrack, voiceMedian, RegisterMargin))
         return std::nullopt;
-    auto accept = [&](Sound candidate) {
+    auto accept = [&](Sound candidate, double margin) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        Sound candidatePlayed = playable(options, code, candidate);
         auto track = pitchTrack(asStored(candidatePlayed));
-        if (!inRegister(tone, track, voiceMedian))
+        if (!inRegister(tone, track, voiceMedian, margin))
             return false;
         made.played = std::move(candidatePlayed);
         made.storedTrack = std::move(track);
@@ -314,24 +324,34 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
     // First the voiced stretch laid out again along the tone's contour: its timbre stays,
     // however far the pitch moves.
     const double voiceMiddle = 12.0 * std::log2(voiceMedian);
-    if (accept(resynthesiseVoiced(
-            made.played, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); })))
+    auto alongContour = [&](const Sound& sound) {
+        return resynthesiseVoiced(
+            sound, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); });
+    };
+    const Sound laidOut = alongContour(made.played);
+    if (accept(laidOut, RegisterMargin))
         return Origin::Reshaped;
-    if (accept(reshapeToneInRegister(made.played, tone, voiceMedian))
-        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian)))
+    // A tone inside its limits, if not by the margin, keeps its own recording.
+    if (inRegister(tone, made.storedTrack, voiceMedian))
+        return std::nullopt;
+    if (accept(laidOut, 0.0) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), 0.0)
+        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian), 0.0))
         return Origin::Reshaped;
     const auto base = std::uint16_t(code & ~7u);
     Sound other;
     std::string ignored;
     for (int otherTone = 0; otherTone <= 3; ++otherTone) {
         const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
-        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)
-            && accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian)))
-            return Origin::OtherTone;
+        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)) {
+            const Sound sibling = atPlayingLength(options, code, other);
+            if (accept(alongContour(sibling), 0.0)
+                || accept(reshapeToneInRegister(sibling, tone, voiceMedian), 0.0))
+                return Origin::OtherTone;
+        }
     }
     if (synthesise(options, female, code, workDir, other, ignored)
-        && (accept(other)
-            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian))))
+        && (accept(other, 0.0)
+            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian), 0.0)))
         return Origin::Synthesised;
     return std::nullopt;
 }
@@ -547,6 +567,34 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         for (auto& t : threads)
             t.join();
     }
+    // The tones as stored, against the median they were held to: a voice that breaks its
+    // limits fails the build rather than reaching a listener.
+    for (int v = 0; v < 2; ++v) {
+        std::vector<std::vector<double>> tracks;
+        for (const Job& job : jobs)
+            if (job.female == (v == 1) && job.made.origin != Origin::Missing)
+                tracks.push_back(job.made.storedTrack);
+        const double median = voiceMedianHz(tracks);
+        int total[4] = {}, holding[4] = {};
+        for (const Job& job : jobs) {
+            const int tone = job.code & 7;
+            if (job.female != (v == 1) || job.made.origin == Origin::Missing || tone > 3)
+                continue;
+            ++total[tone];
+            holding[tone] += inRegister(tone, job.made.storedTrack, median) ? 1 : 0;
+        }
+        static const char* const ToneNames[] = {"first", "second", "third", "fourth"};
+        for (int tone = 0; tone < 4; ++tone) {
+            report.toneShare[v][tone] = total[tone] > 0 ? double(holding[tone]) / total[tone] : 1.0;
+            if (report.toneShare[v][tone] < options.minToneShare)
+                report.errors.push_back(std::string("voice ") + (v == 1 ? 'w' : 'm') + ": " + ToneNames[tone]
+                                        + " tones in shape and register " + std::to_string(holding[tone])
+                                        + " of " + std::to_string(total[tone]) + ", under the limit");
+        }
+    }
+    if (!report.errors.empty())
+        return false;
+
     for (Job& job : jobs) {
         job.made.samples = toUnsigned8(job.made.played);
         trimQuietEnds(job.made.samples);
