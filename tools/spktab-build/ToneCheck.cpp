@@ -1,12 +1,14 @@
 #include "tools/spktab-build/ToneCheck.h"
 
 #include "tools/spktab-build/PitchTrack.h"
+#include "tools/spktab-build/VoiceSyllables.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +107,33 @@ std::string toneFault(int tone, const ToneContour& c, double margin)
 bool toneMatches(int tone, const ToneContour& contour, double margin)
 {
     return toneFault(tone, contour, margin).empty();
+}
+
+ToneTally tallyTones(const std::vector<std::uint16_t>& codes, const std::vector<std::vector<double>>& tracks)
+{
+    ToneTally tally;
+    const double median = voiceMedianHz(tracks);
+    for (std::size_t i = 0; i < codes.size() && i < tracks.size(); ++i) {
+        const int tone = codes[i] & 7;
+        if (tone > 3)
+            continue;
+        ++tally.total[tone];
+        const auto contour = toneContour(tracks[i], median);
+        const std::string fault = contour ? toneFault(tone, *contour) : "unmeasured";
+        if (fault.empty()) {
+            ++tally.matching[tone];
+            continue;
+        }
+        char line[160];
+        if (contour)
+            std::snprintf(line, sizeof line, "%s %s: %+.1f %+.1f %+.1f %+.1f %+.1f st",
+                          zhuyinOf(codes[i]).c_str(), fault.c_str(), contour->fifths[0], contour->fifths[1],
+                          contour->fifths[2], contour->fifths[3], contour->fifths[4]);
+        else
+            std::snprintf(line, sizeof line, "%s unmeasured", zhuyinOf(codes[i]).c_str());
+        tally.faults.emplace_back(line);
+    }
+    return tally;
 }
 
 std::optional<std::vector<std::vector<double>>> praatPitchTracks(const std::vector<std::string>& wavFiles,

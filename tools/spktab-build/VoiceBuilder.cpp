@@ -570,27 +570,27 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
     // The tones as stored, against the median they were held to: a voice that breaks its
     // limits fails the build rather than reaching a listener.
     for (int v = 0; v < 2; ++v) {
+        std::vector<std::uint16_t> codesMade;
         std::vector<std::vector<double>> tracks;
         for (const Job& job : jobs)
-            if (job.female == (v == 1) && job.made.origin != Origin::Missing)
+            if (job.female == (v == 1) && job.made.origin != Origin::Missing) {
+                codesMade.push_back(job.code);
                 tracks.push_back(job.made.storedTrack);
-        const double median = voiceMedianHz(tracks);
-        int total[4] = {}, holding[4] = {};
-        for (const Job& job : jobs) {
-            const int tone = job.code & 7;
-            if (job.female != (v == 1) || job.made.origin == Origin::Missing || tone > 3)
-                continue;
-            ++total[tone];
-            holding[tone] += inRegister(tone, job.made.storedTrack, median) ? 1 : 0;
-        }
+            }
+        const ToneTally tally = tallyTones(codesMade, tracks);
         static const char* const ToneNames[] = {"first", "second", "third", "fourth"};
         for (int tone = 0; tone < 4; ++tone) {
-            report.toneShare[v][tone] = total[tone] > 0 ? double(holding[tone]) / total[tone] : 1.0;
-            if (report.toneShare[v][tone] < options.minToneShare)
+            report.toneShare[v][tone] = tally.share(tone);
+            if (tally.share(tone) < options.minToneShare)
                 report.errors.push_back(std::string("voice ") + (v == 1 ? 'w' : 'm') + ": " + ToneNames[tone]
-                                        + " tones in shape and register " + std::to_string(holding[tone])
-                                        + " of " + std::to_string(total[tone]) + ", under the limit");
+                                        + " tones in shape and register "
+                                        + std::to_string(tally.matching[tone]) + " of "
+                                        + std::to_string(tally.total[tone]) + ", under the limit");
         }
+        if (std::any_of(report.errors.begin(), report.errors.end(),
+                        [&](const std::string& e) { return e.starts_with(v == 1 ? "voice w" : "voice m"); }))
+            for (const std::string& fault : tally.faults)
+                report.errors.push_back(std::string(v == 1 ? "voice w: " : "voice m: ") + fault);
     }
     if (!report.errors.empty())
         return false;
