@@ -297,6 +297,16 @@ bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMe
 // How far inside its limits a tone is held, in semitones: a tone just inside them by the
 // builder's tracker may be just outside them by a listener's ear or another tracker.
 constexpr double RegisterMargin = 1.0;
+// The share of its vowel a tone is to be heard over without a break.
+constexpr double MinToneCover = 0.7;
+
+// In register by the margin and heard over most of the vowel: a tone kept as it is.
+bool firmlyInRegister(int tone, const Sound& played, const std::vector<double>& storedTrack,
+                      double voiceMedian)
+{
+    return inRegister(tone, storedTrack, voiceMedian, RegisterMargin)
+        && toneCover(asStored(played), storedTrack) >= MinToneCover;
+}
 
 // A syllable whose tone keeps its shape may still sit in the wrong register: a fourth tone
 // that starts low is heard as a third, a second tone that rises a semitone or two as a
@@ -309,13 +319,15 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
                                        Made& made)
 {
     const int tone = code & 7;
-    if (tone > 3 || inRegister(tone, made.storedTrack, voiceMedian, RegisterMargin))
+    if (tone > 3 || firmlyInRegister(tone, made.played, made.storedTrack, voiceMedian))
         return std::nullopt;
-    auto accept = [&](Sound candidate, double margin) {
+    // `firmly`: by the margin and over most of the vowel; otherwise just in register.
+    auto accept = [&](Sound candidate, bool firmly) {
         normaliseLoudness(candidate, options.targetDb);
         Sound candidatePlayed = playable(options, code, candidate);
         auto track = pitchTrack(asStored(candidatePlayed));
-        if (!inRegister(tone, track, voiceMedian, margin))
+        if (firmly ? !firmlyInRegister(tone, candidatePlayed, track, voiceMedian)
+                   : !inRegister(tone, track, voiceMedian))
             return false;
         made.played = std::move(candidatePlayed);
         made.storedTrack = std::move(track);
@@ -329,13 +341,13 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
             sound, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); });
     };
     const Sound laidOut = alongContour(made.played);
-    if (accept(laidOut, RegisterMargin))
+    if (accept(laidOut, true))
         return Origin::Reshaped;
-    // A tone inside its limits, if not by the margin, keeps its own recording.
+    // A tone inside its limits, if not firmly, keeps its own recording.
     if (inRegister(tone, made.storedTrack, voiceMedian))
         return std::nullopt;
-    if (accept(laidOut, 0.0) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), 0.0)
-        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian), 0.0))
+    if (accept(laidOut, false) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), false)
+        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian), false))
         return Origin::Reshaped;
     const auto base = std::uint16_t(code & ~7u);
     Sound other;
@@ -344,14 +356,15 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
         const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
         if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)) {
             const Sound sibling = atPlayingLength(options, code, other);
-            if (accept(alongContour(sibling), 0.0)
-                || accept(reshapeToneInRegister(sibling, tone, voiceMedian), 0.0))
+            if (accept(alongContour(sibling), false)
+                || accept(reshapeToneInRegister(sibling, tone, voiceMedian), false))
                 return Origin::OtherTone;
         }
     }
     if (synthesise(options, female, code, workDir, other, ignored)
-        && (accept(other, 0.0)
-            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian), 0.0)))
+        && (accept(other, false)
+            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian),
+                      false)))
         return Origin::Synthesised;
     return std::nullopt;
 }

@@ -293,4 +293,13 @@ double creakiness(const Sound& sound)
     return frames > 0 ? double(creaky) / frames : 0.0;
 }
 
+double toneCover(const Sound& sound, const std::vector<double>& track)
+{
+    const auto stretch = voicedStretch(track);
+    const auto vowel = vowelFrames(sound, track, FrameGrid(sound.rate));
+    if (!stretch || !vowel)
+        return 0;
+    return double(stretch->second - stretch->first + 1) / double(vowel->second - vowel->first + 1);
+}
+
 } // namespace spktab

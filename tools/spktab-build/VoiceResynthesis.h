@@ -38,4 +38,9 @@ Sound regularisePeriods(const Sound& sound);
 // all. 0 for a clean vowel, and for a sound without voice.
 double creakiness(const Sound& sound);
 
+// How much of the vowel the tone is heard over: the longest voiced stretch of `track` (the
+// sound's pitch track) as a share of the frames where the vowel sounds. A tone the tracker
+// loses halfway, in a fast fall or in creak, covers little. 0 for a sound without voice.
+double toneCover(const Sound& sound, const std::vector<double>& track);
+
 } // namespace spktab
