@@ -300,11 +300,43 @@ constexpr double RegisterMargin = 1.0;
 // The share of its vowel a tone is to be heard over without a break.
 constexpr double MinToneCover = 0.7;
 
-// In register by the margin and heard over most of the vowel: a tone kept as it is.
+// The track read along its pitch line: each voiced frame at the octave the line keeps, so
+// that a stretch the tracker read an octave off (creak, a breathy onset) counts where a
+// listener hears it.
+std::vector<double> alongLine(const std::vector<double>& track)
+{
+    const std::vector<double> line = smoothPitchLine(track);
+    if (line.empty())
+        return track;
+    std::vector<double> out(track.size(), 0.0);
+    for (std::size_t f = 0; f < track.size(); ++f)
+        if (track[f] > 0)
+            out[f] = track[f] * std::exp2(std::round((line[f] - 12.0 * std::log2(track[f])) / 12.0));
+    return out;
+}
+
+// Whether the voiced stretch breaks for more than one frame: a listener hears the tone cut.
+bool brokenVoice(const std::vector<double>& track)
+{
+    const auto stretch = voicedStretch(track);
+    if (!stretch)
+        return true;
+    std::size_t gap = 0;
+    for (std::size_t f = stretch->first; f <= stretch->second; ++f) {
+        gap = track[f] > 0 ? 0 : gap + 1;
+        if (gap > 1)
+            return true;
+    }
+    return false;
+}
+
+// In register by the margin, read as the tracker has it and along its pitch line, and heard
+// over most of the vowel without a break: a tone kept as it is.
 bool firmlyInRegister(int tone, const Sound& played, const std::vector<double>& storedTrack,
                       double voiceMedian)
 {
     return inRegister(tone, storedTrack, voiceMedian, RegisterMargin)
+        && inRegister(tone, alongLine(storedTrack), voiceMedian, RegisterMargin) && !brokenVoice(storedTrack)
         && toneCover(asStored(played), storedTrack) >= MinToneCover;
 }
 
