@@ -354,9 +354,10 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
     if (tone > 3 || firmlyInRegister(tone, made.played, made.storedTrack, voiceMedian))
         return std::nullopt;
     // `firmly`: by the margin and over most of the vowel; otherwise just in register.
-    auto accept = [&](Sound candidate, bool firmly) {
+    // `laidOut`: a candidate already at playing length and in even periods.
+    auto accept = [&](Sound candidate, bool firmly, bool laidOut = false) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = playable(options, code, candidate);
+        Sound candidatePlayed = laidOut ? std::move(candidate) : playable(options, code, candidate);
         auto track = pitchTrack(asStored(candidatePlayed));
         if (firmly ? !firmlyInRegister(tone, candidatePlayed, track, voiceMedian)
                    : !inRegister(tone, track, voiceMedian))
@@ -373,12 +374,12 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
             sound, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); });
     };
     const Sound laidOut = alongContour(made.played);
-    if (accept(laidOut, true))
+    if (accept(laidOut, true, true))
         return Origin::Reshaped;
     // A tone inside its limits, if not firmly, keeps its own recording.
     if (inRegister(tone, made.storedTrack, voiceMedian))
         return std::nullopt;
-    if (accept(laidOut, false) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), false)
+    if (accept(laidOut, false, true) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), false)
         || accept(reshapeToneInRegister(made.sound, tone, voiceMedian), false))
         return Origin::Reshaped;
     const auto base = std::uint16_t(code & ~7u);
@@ -388,7 +389,7 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
         const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
         if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)) {
             const Sound sibling = atPlayingLength(options, code, other);
-            if (accept(alongContour(sibling), false)
+            if (accept(alongContour(sibling), false, true)
                 || accept(reshapeToneInRegister(sibling, tone, voiceMedian), false))
                 return Origin::OtherTone;
         }
