@@ -194,9 +194,16 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
 // weak) is heard as a rasp and read by an ear, or a pitch tracker, as half the pitch; the
 // male recordings creak in most syllables, often where the tracker cannot tell it, so every
 // syllable goes through this, and a clean vowel comes out nearly as it was.
+// The share of a vowel's frames that may be creaky before a syllable is evened out again.
+constexpr double CreakyShare = 0.15;
+
 Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
 {
     Sound out = regularisePeriods(atPlayingLength(options, code, sound));
+    // Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
+    // averaging then spans five pulses, takes it out.
+    if (creakiness(out) > CreakyShare)
+        out = regularisePeriods(out);
     normaliseLoudness(out, options.targetDb);
     return out;
 }
