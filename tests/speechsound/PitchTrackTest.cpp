@@ -84,6 +84,19 @@ TEST(PitchTrackTest, CreakyOctaveJumpsAreFoldedOntoTheLine)
     EXPECT_NEAR(contour[8] - contour[7], 12 * std::log2(100.0 / 178.0), 0.01);
 }
 
+TEST(PitchTrackTest, ThePitchLineKeepsTheOctaveMostFramesAreIn)
+{
+    // Three frames of creak at half the pitch open the syllable; after a short gap the voice
+    // goes on at 150 Hz. The line runs at 150 Hz throughout, bridging the gap.
+    const std::vector<double> track {75, 76, 75, 150, 151, 0, 0, 0, 152, 150, 149, 150, 151, 150};
+    const auto line = spktab::smoothPitchLine(track);
+    ASSERT_EQ(line.size(), track.size());
+    for (std::size_t f = 0; f < line.size(); ++f)
+        EXPECT_NEAR(line[f], 12 * std::log2(150.0), 1.0) << "frame " << f;
+    // Too few voiced frames give no line.
+    EXPECT_TRUE(spktab::smoothPitchLine({0, 150, 150, 0, 150, 150, 150}).empty());
+}
+
 TEST(PitchTrackTest, OffsetAndHissAreNotTakenForVoice)
 {
     // A fall on a recording that sits far off zero.

@@ -140,4 +140,23 @@ TEST(VoiceResynthesisTest, WhatIsNotVoicedIsKeptAndAHissAloneComesBackUnchanged)
     EXPECT_LT(spktab::creakiness(mended), 0.1);
 }
 
+TEST(VoiceResynthesisTest, ToneCoverIsTheShareOfTheVowelTheTrackerHearsWhole)
+{
+    const auto sound = vowel(0.33, 0.0, [](double) { return 125.0; });
+    const auto track = spktab::pitchTrack(sound);
+    ASSERT_FALSE(track.empty());
+    EXPECT_GT(spktab::toneCover(sound, track), 0.9);
+    // The tracker losing the second half of the vowel, but for stray frames far apart: the
+    // tone covers about half of it.
+    auto lost = track;
+    const std::size_t half = lost.size() / 2;
+    for (std::size_t f = half; f < lost.size(); ++f)
+        if ((f - half) % 6 != 5)
+            lost[f] = 0;
+    const double cover = spktab::toneCover(sound, lost);
+    EXPECT_GT(cover, 0.3);
+    EXPECT_LT(cover, 0.65);
+    EXPECT_EQ(spktab::toneCover(sound, std::vector<double>(track.size(), 0.0)), 0.0);
+}
+
 } // namespace
