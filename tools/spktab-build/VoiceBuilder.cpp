@@ -197,13 +197,16 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
 // The share of a vowel's frames that may be creaky before a syllable is evened out again.
 constexpr double CreakyShare = 0.15;
 
+// Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
+// averaging then spans five pulses, takes it out.
+Sound evenedAgain(Sound sound)
+{
+    return creakiness(sound) > CreakyShare ? regularisePeriods(sound) : sound;
+}
+
 Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
 {
-    Sound out = regularisePeriods(atPlayingLength(options, code, sound));
-    // Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
-    // averaging then spans five pulses, takes it out.
-    if (creakiness(out) > CreakyShare)
-        out = regularisePeriods(out);
+    Sound out = evenedAgain(regularisePeriods(atPlayingLength(options, code, sound)));
     normaliseLoudness(out, options.targetDb);
     return out;
 }
@@ -364,7 +367,8 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
     // `laidOut`: a candidate already at playing length and in even periods.
     auto accept = [&](Sound candidate, bool firmly, bool laidOut = false) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = laidOut ? std::move(candidate) : playable(options, code, candidate);
+        Sound candidatePlayed
+            = laidOut ? evenedAgain(std::move(candidate)) : playable(options, code, candidate);
         auto track = pitchTrack(asStored(candidatePlayed));
         if (firmly ? !firmlyInRegister(tone, candidatePlayed, track, voiceMedian)
                    : !inRegister(tone, track, voiceMedian))

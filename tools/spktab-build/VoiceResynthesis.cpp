@@ -92,8 +92,25 @@ vowelFrames(const Sound& sound, const std::vector<double>& track, const FrameGri
         }
     }
     const double loudest = *std::max_element(energy.begin(), energy.end());
+    // Creak still repeats somewhat after one or two periods; the noise of an aspirated
+    // initial does not, and laying it out in pulses would make it buzz.
+    const std::vector<double> line = smoothPitchLine(track);
+    auto repeats = [&](std::size_t f) {
+        if (line.empty())
+            return false;
+        const double period = double(sound.rate) / hzOf(line[f]);
+        const auto start = std::size_t(double(f) * grid.hop);
+        if (period < 4 || double(start + window) + 2.3 * period + 1 > double(sound.samples.size()))
+            return false;
+        return std::max(bestCorrelation(sound.samples, start, window, std::size_t(0.8 * period),
+                                        std::size_t(1.2 * period)),
+                        bestCorrelation(sound.samples, start, window, std::size_t(1.7 * period),
+                                        std::size_t(2.3 * period)))
+            >= 0.3;
+    };
     auto vowelLike = [&](std::size_t f) { return energy[f] >= loudest * 0.001 && low[f] >= 0.3 * energy[f]; };
-    while (stretch->first > 0 && vowelLike(stretch->first - 1))
+    // Before the vowel lies the initial, often aspirated: only what repeats is taken in there.
+    while (stretch->first > 0 && vowelLike(stretch->first - 1) && repeats(stretch->first - 1))
         --stretch->first;
     while (stretch->second + 1 < track.size() && vowelLike(stretch->second + 1))
         ++stretch->second;
