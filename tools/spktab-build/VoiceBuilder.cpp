@@ -189,28 +189,6 @@ Sound atPlayingLength(const VoiceBuildOptions& options, std::uint16_t code, cons
     return out;
 }
 
-// A syllable as it is stored: at playing length, and its voiced stretch laid out again in
-// even periods along the pitch the voice was keeping. Creak (uneven pulses, every other one
-// weak) is heard as a rasp and read by an ear, or a pitch tracker, as half the pitch; the
-// male recordings creak in most syllables, often where the tracker cannot tell it, so every
-// syllable goes through this, and a clean vowel comes out nearly as it was.
-// The share of a vowel's frames that may be creaky before a syllable is evened out again.
-constexpr double CreakyShare = 0.15;
-
-// Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
-// averaging then spans five pulses, takes it out.
-Sound evenedAgain(Sound sound)
-{
-    return creakiness(sound) > CreakyShare ? regularisePeriods(sound) : sound;
-}
-
-Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
-{
-    Sound out = evenedAgain(regularisePeriods(atPlayingLength(options, code, sound)));
-    normaliseLoudness(out, options.targetDb);
-    return out;
-}
-
 // A faint initial consonant can fall to nothing in 8 bits, leaving a silent lead-in that
 // would be heard as a gap before the syllable: ends quieter than 1 % of the loudest 5 ms
 // are cut, keeping 5 ms.
@@ -234,6 +212,28 @@ Sound asStored(const Sound& sound)
     for (std::uint8_t sample : samples)
         stored.samples.push_back(float(int(sample) - 128) / 128.0f);
     return stored;
+}
+
+// The share of a vowel's frames that may be creaky before a syllable is evened out again.
+constexpr double CreakyShare = 0.15;
+
+// Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
+// averaging then spans five pulses, takes it out.
+Sound evenedAgain(Sound sound)
+{
+    return creakiness(asStored(sound)) > CreakyShare ? regularisePeriods(sound) : sound;
+}
+
+// A syllable as it is stored: at playing length, and its voiced stretch laid out again in
+// even periods along the pitch the voice was keeping. Creak (uneven pulses, every other one
+// weak) is heard as a rasp and read by an ear, or a pitch tracker, as half the pitch; the
+// male recordings creak in most syllables, often where the tracker cannot tell it, so every
+// syllable goes through this, and a clean vowel comes out nearly as it was.
+Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
+{
+    Sound out = evenedAgain(regularisePeriods(atPlayingLength(options, code, sound)));
+    normaliseLoudness(out, options.targetDb);
+    return out;
 }
 
 // A first tone that wanders or a fourth tone that does not fall is heard as another tone.
