@@ -20,12 +20,13 @@ namespace spktab {
 std::vector<std::size_t> glottalPulses(const std::vector<float>& samples, std::size_t from, std::size_t to,
                                        const std::function<double(double position)>& periodAt);
 
-// The sound with its voiced stretch (as pitchTrack finds it) laid out again at the pitch
-// `targetSemitones(part, measured)` gives, in semitones on the scale of foldedSemitones:
-// `part` runs from 0 to 1 over the voiced stretch, `measured` is the sound's own pitch line
-// there (octave jumps folded, smoothed). The length stays; what lies outside the voiced
-// stretch is kept and joined with short cross-fades. A sound whose pitch cannot be measured
-// comes back unchanged.
+// The sound with its vowel laid out again at the pitch `targetSemitones(part, measured)`
+// gives, in semitones on the scale of foldedSemitones. The vowel is the longest voiced
+// stretch pitchTrack finds, widened over the creak or fry around it that it could not
+// track (but not over the noise of an aspirated initial). `part` runs from 0 to 1 over the
+// vowel, `measured` is the pitch the sound's own pulses keep there. The length stays; what
+// lies outside the vowel is kept and joined with short cross-fades. A sound whose pitch
+// cannot be measured comes back unchanged.
 Sound resynthesiseVoiced(const Sound& sound,
                          const std::function<double(double part, double measured)>& targetSemitones);
 
@@ -33,9 +34,9 @@ Sound resynthesiseVoiced(const Sound& sound,
 // periods along the line the voice was following.
 Sound regularisePeriods(const Sound& sound);
 
-// How much of the voiced stretch is creaky: the share of voiced frames whose signal repeats
-// better after two periods than after one (every other pulse differs) or hardly repeats at
-// all. 0 for a clean vowel, and for a sound without voice.
+// How much of the vowel is creaky: the share of its frames whose signal repeats better after
+// two periods than after one (every other pulse differs), hardly repeats at all, or has no
+// pitch the tracker can find. 0 for a clean vowel, and for a sound without voice.
 double creakiness(const Sound& sound);
 
 // How much of the vowel the tone is heard over: the longest voiced stretch of `track` (the
