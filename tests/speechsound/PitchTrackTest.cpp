@@ -84,6 +84,19 @@ TEST(PitchTrackTest, CreakyOctaveJumpsAreFoldedOntoTheLine)
     EXPECT_NEAR(contour[8] - contour[7], 12 * std::log2(100.0 / 178.0), 0.01);
 }
 
+TEST(PitchTrackTest, ThePitchLineKeepsTheOctaveMostFramesAreIn)
+{
+    // Three frames of creak at half the pitch open the syllable; after a short gap the voice
+    // goes on at 150 Hz. The line runs at 150 Hz throughout, bridging the gap.
+    const std::vector<double> track {75, 76, 75, 150, 151, 0, 0, 0, 152, 150, 149, 150, 151, 150};
+    const auto line = spktab::smoothPitchLine(track);
+    ASSERT_EQ(line.size(), track.size());
+    for (std::size_t f = 0; f < line.size(); ++f)
+        EXPECT_NEAR(line[f], 12 * std::log2(150.0), 1.0) << "frame " << f;
+    // Too few voiced frames give no line.
+    EXPECT_TRUE(spktab::smoothPitchLine({0, 150, 150, 0, 150, 150, 150}).empty());
+}
+
 TEST(PitchTrackTest, OffsetAndHissAreNotTakenForVoice)
 {
     // A fall on a recording that sits far off zero.
@@ -230,6 +243,58 @@ TEST(ToneCheckTest, EachToneNeedsItsShapeAndItsRegister)
     EXPECT_FALSE(spktab::toneContour(glide(0, 1), 0.0));
     // The voice's median is taken over every voiced frame of every track.
     EXPECT_DOUBLE_EQ(spktab::voiceMedianHz({{0, 100, 100}, {300, 0}}), 100.0);
+}
+
+TEST(ToneCheckTest, AMarginHoldsEachToneFurtherInsideItsLimits)
+{
+    // Each contour lies half a semitone inside a limit: it matches, but not by a semitone.
+    struct Case
+    {
+        int tone;
+        double from, to;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {0, 0.5, 0.5, "low"},      {0, 3.0, 5.0, "not level"},   {1, -1.5, 3.0, "rises too little"},
+        {2, 0.0, -2.5, "not low"}, {3, 1.5, -2.0, "starts low"}, {3, 4.5, 1.0, "falls too little"},
+    };
+    for (const Case& c : cases) {
+        const auto contour = spktab::toneContour(glide(c.from, c.to), 200.0);
+        ASSERT_TRUE(contour);
+        EXPECT_EQ(spktab::toneFault(c.tone, *contour), "") << c.tone << " " << c.from << " " << c.to;
+        EXPECT_EQ(spktab::toneFault(c.tone, *contour, 1.0), c.fault)
+            << c.tone << " " << c.from << " " << c.to;
+    }
+}
+
+TEST(ToneCheckTest, AVoiceIsTalliedPerToneAgainstItsOwnMedian)
+{
+    // Four level tones, two second tones and a fourth tone around a median of 200 Hz: one
+    // level tone sits low, one second tone cannot be measured, the neutral tone is left out.
+    const std::uint16_t ba = 1 << 9 | 1 << 3;
+    const std::vector<std::uint16_t> codes {ba,
+                                            ba | 0,
+                                            ba | 0,
+                                            ba | 0,
+                                            std::uint16_t(ba | 1),
+                                            std::uint16_t(ba | 1),
+                                            std::uint16_t(ba | 3),
+                                            std::uint16_t(ba | 4)};
+    const std::vector<std::vector<double>> tracks {
+        glide(2, 2),  glide(1, 1.5), glide(1, 1), glide(-4, -4), glide(-2, 2), std::vector<double>(5, 200.0),
+        glide(3, -3), glide(-6, -6),
+    };
+    const spktab::ToneTally tally = spktab::tallyTones(codes, tracks);
+    EXPECT_EQ(tally.total[0], 4);
+    EXPECT_EQ(tally.matching[0], 3);
+    EXPECT_EQ(tally.total[1], 2);
+    EXPECT_EQ(tally.matching[1], 1);
+    EXPECT_DOUBLE_EQ(tally.share(1), 0.5);
+    EXPECT_EQ(tally.total[3], 1);
+    EXPECT_DOUBLE_EQ(tally.share(2), 1.0); // no third tones
+    ASSERT_EQ(tally.faults.size(), 2u);
+    EXPECT_NE(tally.faults[0].find(" low: "), std::string::npos) << tally.faults[0];
+    EXPECT_NE(tally.faults[1].find("unmeasured"), std::string::npos) << tally.faults[1];
 }
 
 } // namespace

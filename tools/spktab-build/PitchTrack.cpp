@@ -182,6 +182,66 @@ std::vector<double> continuousContour(const std::vector<double>& track)
     return contour;
 }
 
+std::vector<double> smoothPitchLine(const std::vector<double>& track)
+{
+    std::vector<double> line = foldedSemitones(track);
+    std::vector<double> raw;
+    for (double hz : track)
+        if (hz > 0)
+            raw.push_back(12.0 * std::log2(hz));
+    if (raw.size() < 6)
+        return {};
+    // Within a syllable a short gap (up to 40 ms) does not move the pitch by an octave
+    // either: what follows it is folded onto the octave of what came before.
+    double shift = 0;
+    long last = -1;
+    for (std::size_t f = 0; f < line.size(); ++f) {
+        if (std::isnan(line[f]))
+            continue;
+        line[f] += shift;
+        if (last >= 0 && long(f) - last > 2 && long(f) - last <= 5
+            && std::abs(line[f] - line[std::size_t(last)]) > 6.0) {
+            const double octaves = std::round((line[f] - line[std::size_t(last)]) / 12.0);
+            shift -= 12.0 * octaves;
+            line[f] -= 12.0 * octaves;
+        }
+        last = long(f);
+    }
+    // The line follows its first frames; when those were creak at half or twice the pitch,
+    // the whole line is moved to the octave most of the frames were measured in.
+    std::vector<double> folded;
+    for (double s : line)
+        if (!std::isnan(s))
+            folded.push_back(s);
+    const double octaves = std::round((median(raw) - median(folded)) / 12.0);
+    for (double& s : line)
+        s += 12.0 * octaves;
+    last = -1;
+    for (std::size_t f = 0; f < line.size(); ++f) {
+        if (std::isnan(line[f]))
+            continue;
+        for (long g = last + 1; g < long(f); ++g)
+            line[std::size_t(g)] = last < 0 ? line[f]
+                                            : line[std::size_t(last)]
+                    + (line[f] - line[std::size_t(last)]) * double(g - last) / double(long(f) - last);
+        last = long(f);
+    }
+    for (std::size_t f = std::size_t(last + 1); f < line.size(); ++f)
+        line[f] = line[std::size_t(last)];
+    std::vector<double> smooth(line.size());
+    for (std::size_t f = 0; f < line.size(); ++f) {
+        double sum = 0;
+        int count = 0;
+        for (long g = long(f) - 2; g <= long(f) + 2; ++g)
+            if (g >= 0 && g < long(line.size())) {
+                sum += line[std::size_t(g)];
+                ++count;
+            }
+        smooth[f] = sum / count;
+    }
+    return smooth;
+}
+
 std::optional<double> pitchChange(const std::vector<double>& track)
 {
     const std::vector<double> contour = continuousContour(track);
@@ -265,7 +325,6 @@ namespace {
 Sound bendPitchLine(const Sound& sound, const std::function<double(double reference, double part)>& wantedAt)
 {
     const std::vector<double> track = pitchTrack(sound);
-    const std::vector<double> folded = foldedSemitones(track);
     const std::vector<double> voiced = continuousContour(track);
     if (voiced.size() < 6)
         return sound;
@@ -273,32 +332,7 @@ Sound bendPitchLine(const Sound& sound, const std::function<double(double refere
     // The shape is laid over the voiced stretch, where the tone is heard.
     const auto [firstVoiced, lastVoiced] = *voicedStretch(track);
 
-    // The measured line through every frame: gaps bridged straight, the ends held, then
-    // smoothed over 50 ms so that a single odd frame does not warble.
-    std::vector<double> line = folded;
-    long last = -1;
-    for (std::size_t f = 0; f < line.size(); ++f) {
-        if (std::isnan(line[f]))
-            continue;
-        for (long g = last + 1; g < long(f); ++g)
-            line[std::size_t(g)] = last < 0 ? line[f]
-                                            : line[std::size_t(last)]
-                    + (line[f] - line[std::size_t(last)]) * double(g - last) / double(long(f) - last);
-        last = long(f);
-    }
-    for (std::size_t f = std::size_t(last + 1); f < line.size(); ++f)
-        line[f] = line[std::size_t(last)];
-    std::vector<double> smooth(line.size());
-    for (std::size_t f = 0; f < line.size(); ++f) {
-        double sum = 0;
-        int count = 0;
-        for (long g = long(f) - 2; g <= long(f) + 2; ++g)
-            if (g >= 0 && g < long(line.size())) {
-                sum += line[std::size_t(g)];
-                ++count;
-            }
-        smooth[f] = sum / count;
-    }
+    const std::vector<double> smooth = smoothPitchLine(track);
 
     // Reading the recording faster raises its pitch and slower lowers it: each stretch is
     // read at the speed that moves the measured line onto the tone's shape.

@@ -23,6 +23,12 @@ std::vector<double> foldedSemitones(const std::vector<double>& track);
 // which creaky voice makes, is folded back onto the octave that continues the line.
 std::vector<double> continuousContour(const std::vector<double>& track);
 
+// The pitch line of every frame in semitones (on the scale of foldedSemitones): octave
+// jumps folded, gaps between voiced frames bridged straight, the ends held, smoothed over
+// 50 ms so that a single odd frame does not warble. Empty when fewer than six frames are
+// voiced.
+std::vector<double> smoothPitchLine(const std::vector<double>& track);
+
 // Change in semitones from 15-40 % to 60-85 % of the voiced frames, the contour between
 // onset and release; nothing when too few frames are voiced to tell.
 std::optional<double> pitchChange(const std::vector<double>& track);

@@ -1,12 +1,14 @@
 #include "tools/spktab-build/ToneCheck.h"
 
 #include "tools/spktab-build/PitchTrack.h"
+#include "tools/spktab-build/VoiceSyllables.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -72,29 +74,29 @@ double voiceMedianHz(const std::vector<std::vector<double>>& tracks)
     return medianOf(std::move(voiced));
 }
 
-std::string toneFault(int tone, const ToneContour& c)
+std::string toneFault(int tone, const ToneContour& c, double margin)
 {
     switch (tone) {
         case 0:
-            if (c.body() < 0)
+            if (c.body() < margin)
                 return "low";
-            if (std::abs(c.end() - c.start()) > 2.5)
+            if (std::abs(c.end() - c.start()) > 2.5 - margin)
                 return "not level";
             return {};
         case 1: {
             const double low = std::min({c.fifths[0], c.fifths[1], c.fifths[2]});
-            if (c.end() - low < 3.0)
+            if (c.end() - low < 3.0 + margin)
                 return "rises too little";
             return {};
         }
         case 2:
-            if (c.lowest() > -2.0)
+            if (c.lowest() > -2.0 - margin)
                 return "not low";
             return {};
         case 3:
-            if (c.start() < 1.0)
+            if (c.start() < 1.0 + margin)
                 return "starts low";
-            if (c.start() - c.end() < 2.5)
+            if (c.start() - c.end() < 2.5 + margin)
                 return "falls too little";
             return {};
         default:
@@ -102,9 +104,36 @@ std::string toneFault(int tone, const ToneContour& c)
     }
 }
 
-bool toneMatches(int tone, const ToneContour& contour)
+bool toneMatches(int tone, const ToneContour& contour, double margin)
 {
-    return toneFault(tone, contour).empty();
+    return toneFault(tone, contour, margin).empty();
+}
+
+ToneTally tallyTones(const std::vector<std::uint16_t>& codes, const std::vector<std::vector<double>>& tracks)
+{
+    ToneTally tally;
+    const double median = voiceMedianHz(tracks);
+    for (std::size_t i = 0; i < codes.size() && i < tracks.size(); ++i) {
+        const int tone = codes[i] & 7;
+        if (tone > 3)
+            continue;
+        ++tally.total[tone];
+        const auto contour = toneContour(tracks[i], median);
+        const std::string fault = contour ? toneFault(tone, *contour) : "unmeasured";
+        if (fault.empty()) {
+            ++tally.matching[tone];
+            continue;
+        }
+        char line[160];
+        if (contour)
+            std::snprintf(line, sizeof line, "%s %s: %+.1f %+.1f %+.1f %+.1f %+.1f st",
+                          zhuyinOf(codes[i]).c_str(), fault.c_str(), contour->fifths[0], contour->fifths[1],
+                          contour->fifths[2], contour->fifths[3], contour->fifths[4]);
+        else
+            std::snprintf(line, sizeof line, "%s unmeasured", zhuyinOf(codes[i]).c_str());
+        tally.faults.emplace_back(line);
+    }
+    return tally;
 }
 
 std::optional<std::vector<std::vector<double>>> praatPitchTracks(const std::vector<std::string>& wavFiles,

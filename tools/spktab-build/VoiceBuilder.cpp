@@ -5,6 +5,7 @@
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceResynthesis.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 
 #include <QDir>
@@ -213,6 +214,28 @@ Sound asStored(const Sound& sound)
     return stored;
 }
 
+// The share of a vowel's frames that may be creaky before a syllable is evened out again.
+constexpr double CreakyShare = 0.15;
+
+// Strong creak leaves a trace of its uneven pulses after one pass; a second pass, whose
+// averaging then spans five pulses, takes it out.
+Sound evenedAgain(Sound sound)
+{
+    return creakiness(asStored(sound)) > CreakyShare ? regularisePeriods(sound) : sound;
+}
+
+// A syllable as it is stored: at playing length, and its voiced stretch laid out again in
+// even periods along the pitch the voice was keeping. Creak (uneven pulses, every other one
+// weak) is heard as a rasp and read by an ear, or a pitch tracker, as half the pitch; the
+// male recordings creak in most syllables, often where the tracker cannot tell it, so every
+// syllable goes through this, and a clean vowel comes out nearly as it was.
+Sound playable(const VoiceBuildOptions& options, std::uint16_t code, const Sound& sound)
+{
+    Sound out = evenedAgain(regularisePeriods(atPlayingLength(options, code, sound)));
+    normaliseLoudness(out, options.targetDb);
+    return out;
+}
+
 // A first tone that wanders or a fourth tone that does not fall is heard as another tone.
 // Its own pitch is bent onto the tone's shape. Failing that (a fourth tone said rising is
 // too far from a fall, and creak can hide the pitch), the syllable's level first tone
@@ -229,7 +252,7 @@ std::optional<Origin> mendToneShape(const VoiceBuildOptions& options,
         return std::nullopt;
     auto accept = [&](Sound candidate) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        Sound candidatePlayed = playable(options, code, candidate);
         if (!hasToneShape(asStored(candidatePlayed), tone))
             return false;
         played = std::move(candidatePlayed);
@@ -265,7 +288,7 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     Made made = makeSyllableAtItsOwnLength(options, sources, female, code, workDir);
     if (made.origin == Origin::Missing)
         return made;
-    Sound played = atPlayingLength(options, code, made.sound);
+    Sound played = playable(options, code, made.sound);
     const auto mended = mendToneShape(options, sources, female, code, workDir, made.sound, played);
     // A borrowed tone stays counted as borrowed unless the synthesiser took its place.
     if (mended && (made.origin == Origin::Recorded || *mended == Origin::Synthesised))
@@ -275,10 +298,56 @@ Made makeSyllable(const VoiceBuildOptions& options, const std::map<std::uint16_t
     return made;
 }
 
-bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMedian)
+bool inRegister(int tone, const std::vector<double>& storedTrack, double voiceMedian, double margin = 0.0)
 {
     const auto contour = toneContour(storedTrack, voiceMedian);
-    return contour && toneMatches(tone, *contour);
+    return contour && toneMatches(tone, *contour, margin);
+}
+
+// How far inside its limits a tone is held, in semitones: a tone just inside them by the
+// builder's tracker may be just outside them by a listener's ear or another tracker.
+constexpr double RegisterMargin = 1.0;
+// The share of its vowel a tone is to be heard over without a break.
+constexpr double MinToneCover = 0.7;
+
+// The track read along its pitch line: each voiced frame at the octave the line keeps, so
+// that a stretch the tracker read an octave off (creak, a breathy onset) counts where a
+// listener hears it.
+std::vector<double> alongLine(const std::vector<double>& track)
+{
+    const std::vector<double> line = smoothPitchLine(track);
+    if (line.empty())
+        return track;
+    std::vector<double> out(track.size(), 0.0);
+    for (std::size_t f = 0; f < track.size(); ++f)
+        if (track[f] > 0)
+            out[f] = track[f] * std::exp2(std::round((line[f] - 12.0 * std::log2(track[f])) / 12.0));
+    return out;
+}
+
+// Whether the voiced stretch breaks for more than one frame: a listener hears the tone cut.
+bool brokenVoice(const std::vector<double>& track)
+{
+    const auto stretch = voicedStretch(track);
+    if (!stretch)
+        return true;
+    std::size_t gap = 0;
+    for (std::size_t f = stretch->first; f <= stretch->second; ++f) {
+        gap = track[f] > 0 ? 0 : gap + 1;
+        if (gap > 1)
+            return true;
+    }
+    return false;
+}
+
+// In register by the margin, read as the tracker has it and along its pitch line, and heard
+// over most of the vowel without a break: a tone kept as it is.
+bool firmlyInRegister(int tone, const Sound& played, const std::vector<double>& storedTrack,
+                      double voiceMedian)
+{
+    return inRegister(tone, storedTrack, voiceMedian, RegisterMargin)
+        && inRegister(tone, alongLine(storedTrack), voiceMedian, RegisterMargin) && !brokenVoice(storedTrack)
+        && toneCover(asStored(played), storedTrack) >= MinToneCover;
 }
 
 // A syllable whose tone keeps its shape may still sit in the wrong register: a fourth tone
@@ -292,33 +361,54 @@ std::optional<Origin> mendToneRegister(const VoiceBuildOptions& options,
                                        Made& made)
 {
     const int tone = code & 7;
-    if (tone > 3 || inRegister(tone, made.storedTrack, voiceMedian))
+    if (tone > 3 || firmlyInRegister(tone, made.played, made.storedTrack, voiceMedian))
         return std::nullopt;
-    auto accept = [&](Sound candidate) {
+    // `firmly`: by the margin and over most of the vowel; otherwise just in register.
+    // `laidOut`: a candidate already at playing length and in even periods.
+    auto accept = [&](Sound candidate, bool firmly, bool laidOut = false) {
         normaliseLoudness(candidate, options.targetDb);
-        Sound candidatePlayed = atPlayingLength(options, code, candidate);
+        Sound candidatePlayed
+            = laidOut ? evenedAgain(std::move(candidate)) : playable(options, code, candidate);
         auto track = pitchTrack(asStored(candidatePlayed));
-        if (!inRegister(tone, track, voiceMedian))
+        if (firmly ? !firmlyInRegister(tone, candidatePlayed, track, voiceMedian)
+                   : !inRegister(tone, track, voiceMedian))
             return false;
         made.played = std::move(candidatePlayed);
         made.storedTrack = std::move(track);
         return true;
     };
-    if (accept(reshapeToneInRegister(made.played, tone, voiceMedian))
-        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian)))
+    // First the voiced stretch laid out again along the tone's contour: its timbre stays,
+    // however far the pitch moves.
+    const double voiceMiddle = 12.0 * std::log2(voiceMedian);
+    auto alongContour = [&](const Sound& sound) {
+        return resynthesiseVoiced(
+            sound, [&](double part, double) { return voiceMiddle + toneRegisterAt(tone, part); });
+    };
+    const Sound laidOut = alongContour(made.played);
+    if (accept(laidOut, true, true))
+        return Origin::Reshaped;
+    // A tone inside its limits, if not firmly, keeps its own recording.
+    if (inRegister(tone, made.storedTrack, voiceMedian))
+        return std::nullopt;
+    if (accept(laidOut, false, true) || accept(reshapeToneInRegister(made.played, tone, voiceMedian), false)
+        || accept(reshapeToneInRegister(made.sound, tone, voiceMedian), false))
         return Origin::Reshaped;
     const auto base = std::uint16_t(code & ~7u);
     Sound other;
     std::string ignored;
     for (int otherTone = 0; otherTone <= 3; ++otherTone) {
         const std::string path = sourceOf(sources, female, std::uint16_t(base | unsigned(otherTone)));
-        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)
-            && accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian)))
-            return Origin::OtherTone;
+        if (otherTone != tone && !path.empty() && recordingOf(path, options.targetDb, other, ignored)) {
+            const Sound sibling = atPlayingLength(options, code, other);
+            if (accept(alongContour(sibling), false, true)
+                || accept(reshapeToneInRegister(sibling, tone, voiceMedian), false))
+                return Origin::OtherTone;
+        }
     }
     if (synthesise(options, female, code, workDir, other, ignored)
-        && (accept(other)
-            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian))))
+        && (accept(other, false)
+            || accept(reshapeToneInRegister(atPlayingLength(options, code, other), tone, voiceMedian),
+                      false)))
         return Origin::Synthesised;
     return std::nullopt;
 }
@@ -412,9 +502,11 @@ bool writeNotice(const VoiceBuildOptions& options, const VoiceBuildReport& repor
               "(徵音梅林) development committee recording group, licensed under the Creative\n"
               "Commons Attribution 3.0 licence (CC-BY-3.0). The recordings were trimmed, resampled\n"
               "and their loudness adjusted, and each was brought to one length, its vowel taking\n"
-              "up the time. Missing tones were derived from other tones; first and fourth tones\n"
-              "said in another pitch shape were bent onto their tone, or replaced by another tone\n"
-              "of the syllable bent onto it; recordings cut off after their consonant were not used.\n\n"
+              "up the time; the voiced part of each was laid out again pulse by pulse in even\n"
+              "periods (taking out creak). Missing tones were derived from other tones; first and\n"
+              "fourth tones said in another pitch shape, and tones out of their register, were bent\n"
+              "onto their tone, or replaced by another tone of the syllable bent onto it; recordings\n"
+              "cut off after their consonant were not used.\n\n"
               "The set of syllables follows the phone index of the libchewing dictionary (Debian\n"
               "package libchewing3-data, LGPL-2.1 or later).\n\n"
               "Syllables without any recording were synthesised with espeak-ng (GPL-3 or later),\n"
@@ -532,6 +624,34 @@ bool buildVoices(const VoiceBuildOptions& options, VoiceBuildReport& report)
         for (auto& t : threads)
             t.join();
     }
+    // The tones as stored, against the median they were held to: a voice that breaks its
+    // limits fails the build rather than reaching a listener.
+    for (int v = 0; v < 2; ++v) {
+        std::vector<std::uint16_t> codesMade;
+        std::vector<std::vector<double>> tracks;
+        for (const Job& job : jobs)
+            if (job.female == (v == 1) && job.made.origin != Origin::Missing) {
+                codesMade.push_back(job.code);
+                tracks.push_back(job.made.storedTrack);
+            }
+        const ToneTally tally = tallyTones(codesMade, tracks);
+        static const char* const ToneNames[] = {"first", "second", "third", "fourth"};
+        for (int tone = 0; tone < 4; ++tone) {
+            report.toneShare[v][tone] = tally.share(tone);
+            if (tally.share(tone) < options.minToneShare)
+                report.errors.push_back(std::string("voice ") + (v == 1 ? 'w' : 'm') + ": " + ToneNames[tone]
+                                        + " tones in shape and register "
+                                        + std::to_string(tally.matching[tone]) + " of "
+                                        + std::to_string(tally.total[tone]) + ", under the limit");
+        }
+        if (std::any_of(report.errors.begin(), report.errors.end(),
+                        [&](const std::string& e) { return e.starts_with(v == 1 ? "voice w" : "voice m"); }))
+            for (const std::string& fault : tally.faults)
+                report.errors.push_back(std::string(v == 1 ? "voice w: " : "voice m: ") + fault);
+    }
+    if (!report.errors.empty())
+        return false;
+
     for (Job& job : jobs) {
         job.made.samples = toUnsigned8(job.made.played);
         trimQuietEnds(job.made.samples);

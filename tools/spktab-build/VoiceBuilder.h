@@ -27,6 +27,9 @@ struct VoiceBuildOptions
     // engine's pauses give the intended characters per minute in both voices.
     double syllableSeconds = 0.33;
     int jobs = 2;
+    // The share of each tone of each voice that must keep its shape and register as
+    // ToneCheck measures it on the builder's tracker, or the build fails.
+    double minToneShare = 0.95;
     bool verbose = false;
 };
 
@@ -37,6 +40,9 @@ struct VoiceBuildReport
     int reshaped[2] = {}; // of those, bent onto the pitch shape of their tone
     int otherTone[2] = {}; // made from another tone of the same syllable
     int synthesised[2] = {}; // made by espeak-ng
+    // Per voice and tone (first … fourth): the share of syllables keeping their tone's shape
+    // and register as stored, on the builder's tracker.
+    double toneShare[2][4] = {};
     std::vector<std::string> missing; // syllables no source could give ("m ㄅㄚ2")
     std::vector<std::string> errors;
 };

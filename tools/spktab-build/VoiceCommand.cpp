@@ -77,9 +77,17 @@ int runVoicesCommand(int argc, char** argv)
                 report.required, report.recorded[0], report.reshaped[0], report.otherTone[0],
                 report.synthesised[0], report.recorded[1], report.reshaped[1], report.otherTone[1],
                 report.synthesised[1], double(timer.elapsed()) / 1000.0);
+    std::printf("voices: tones in shape and register (first, second, third, fourth): m");
+    for (double share : report.toneShare[0])
+        std::printf(" %.1f %%", 100.0 * share);
+    std::printf("; w");
+    for (double share : report.toneShare[1])
+        std::printf(" %.1f %%", 100.0 * share);
+    std::printf(" (at least %.0f %% each)\n", 100.0 * options.minToneShare);
     if (!ok) {
-        std::fprintf(stderr, "spktab-build voices: failed (%zu syllables could not be made)\n",
-                     report.missing.size());
+        std::fprintf(stderr,
+                     "spktab-build voices: failed (%zu syllables could not be made, %zu other errors)\n",
+                     report.missing.size(), report.errors.size());
         return 1;
     }
     return 0;

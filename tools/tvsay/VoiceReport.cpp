@@ -6,6 +6,7 @@
 #include "tools/spktab-build/PitchTrack.h"
 #include "tools/spktab-build/ToneCheck.h"
 #include "tools/spktab-build/VoiceAudio.h"
+#include "tools/spktab-build/VoiceResynthesis.h"
 #include "tools/spktab-build/VoiceSyllables.h"
 #include "tools/tvsay/SpeakCommand.h"
 
@@ -136,42 +137,6 @@ bool writeWav(const std::string& path, const std::vector<std::uint8_t>& samples)
     return bool(out);
 }
 
-// The tone check of one voice with one tracker: per tone, how many syllables keep the
-// shape and register of their tone, and which do not.
-struct ToneTally
-{
-    int total[4] = {};
-    int matching[4] = {};
-    std::vector<std::string> faults;
-};
-
-ToneTally tallyTones(const std::vector<std::uint16_t>& codes, const std::vector<std::vector<double>>& tracks)
-{
-    ToneTally tally;
-    const double median = spktab::voiceMedianHz(tracks);
-    for (std::size_t i = 0; i < codes.size() && i < tracks.size(); ++i) {
-        const int tone = codes[i] & 7;
-        if (tone > 3)
-            continue;
-        ++tally.total[tone];
-        const auto contour = spktab::toneContour(tracks[i], median);
-        const std::string fault = contour ? spktab::toneFault(tone, *contour) : "unmeasured";
-        if (fault.empty()) {
-            ++tally.matching[tone];
-            continue;
-        }
-        char line[160];
-        if (contour)
-            std::snprintf(line, sizeof line, "%s %s: %+.1f %+.1f %+.1f %+.1f %+.1f st",
-                          spktab::zhuyinOf(codes[i]).c_str(), fault.c_str(), contour->fifths[0],
-                          contour->fifths[1], contour->fifths[2], contour->fifths[3], contour->fifths[4]);
-        else
-            std::snprintf(line, sizeof line, "%s unmeasured", spktab::zhuyinOf(codes[i]).c_str());
-        tally.faults.emplace_back(line);
-    }
-    return tally;
-}
-
 // Length of an 8-bit mono WAV file from its header's rate and its data size.
 double wavSeconds(const std::string& path)
 {
@@ -250,6 +215,8 @@ int runVoiceReportCommand(int argc, char** argv)
         long clipped = 0;
         int longEnds = 0;
         int firstTones = 0, firstLevel = 0, fourthTones = 0, fourthFalling = 0;
+        int creaky = 0;
+        std::vector<std::string> creakyExamples;
         std::vector<std::string> missing;
         std::vector<std::string> longEndExamples;
         std::vector<std::string> shapeFailures;
@@ -280,6 +247,13 @@ int runVoiceReportCommand(int argc, char** argv)
             }
             const int tone = code & 7;
             const auto track = spktab::pitchTrack(toSound(samples));
+            // Creak is heard as a rasp and as half the pitch.
+            if (const double share = spktab::creakiness(toSound(samples)); share > 0.15) {
+                ++creaky;
+                if (creakyExamples.size() < 5)
+                    creakyExamples.push_back(spktab::zhuyinOf(code) + " (" + std::to_string(int(100 * share))
+                                             + " %)");
+            }
             measuredCodes.push_back(code);
             ownTracks.push_back(track);
             if (usePraat && praatWork.isValid()) {
@@ -331,6 +305,11 @@ int runVoiceReportCommand(int argc, char** argv)
                                        [](double v) { return v > 40; })));
         for (const std::string& example : lateExamples)
             std::printf("    e.g. %s\n", example.c_str());
+        std::printf(
+            "  creaky syllables (more than 15 %% of the vowel's frames uneven or without pitch): %d\n",
+            creaky);
+        for (const std::string& example : creakyExamples)
+            std::printf("    e.g. %s\n", example.c_str());
         std::printf("  first tones level (within ±2.5 semitones): %d of %d\n", firstLevel, firstTones);
         std::printf("  fourth tones falling (by 2 semitones or more): %d of %d\n", fourthFalling,
                     fourthTones);
@@ -338,11 +317,11 @@ int runVoiceReportCommand(int argc, char** argv)
             std::printf("    %s\n", failure.c_str());
 
         // Shape and register together, as a listener hears a tone, by two trackers.
-        const ToneTally own = tallyTones(measuredCodes, ownTracks);
-        std::optional<ToneTally> praat;
+        const spktab::ToneTally own = spktab::tallyTones(measuredCodes, ownTracks);
+        std::optional<spktab::ToneTally> praat;
         if (usePraat && wavFiles.size() == measuredCodes.size()) {
             if (const auto tracks = spktab::praatPitchTracks(wavFiles))
-                praat = tallyTones(measuredCodes, *tracks);
+                praat = spktab::tallyTones(measuredCodes, *tracks);
         }
         static const char* const ToneNames[]
             = {"first (high and level)", "second (rising 3 semitones or more)", "third (low)",
