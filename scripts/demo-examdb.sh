@@ -20,7 +20,7 @@ topic_class() {
 
 build() {
     local db=$1 court=$2 court_name=$3 unit=$4 dept=$5
-    rm -f "$db"
+    rm -f "$db" "$db-wal" "$db-shm"
     export VELLORA_EXAMDB="Driver=SQLite;Database=$db"
     "$tool" init
     "$tool" court add "$court" "$court_name"

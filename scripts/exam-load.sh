@@ -77,17 +77,35 @@ mkdir -p "$MORVANE_HOME" "$work/folder" "$work/logs"
 "$bin/mvregsvr" "$bin/crypto.so" >/dev/null
 
 echo "exam-load: $examinees examinees, $parallel at a time, $dialect, $mode ($(uptime | sed 's/.*load/load/'))"
+# CPU seconds of the server's processes (ended backends are counted in the postmaster's
+# children) and of the examinees: on a shared machine they say more than the wall time.
+server_cpu() {
+    if [ "$dialect" = postgresql ]; then
+        awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15 + $16 + $17) / hz}' \
+            "/proc/$(head -1 "$pg_dir/data/postmaster.pid")/stat"
+    else
+        echo 0
+    fi
+}
+server_before=$(server_cpu)
 start=$(date +%s.%N)
 if [ "$mode" = processes ]; then
     seq 1 "$examinees" | xargs -P "$parallel" -I{} sh -c \
         '"$0" --db "$1" --user U{} --password pw --folder "$2" >"$3/{}.log" 2>&1; echo "exit $?" >>"$3/{}.log"' \
         "$bin/vellora-exam-sim" "$client" "$work/folder" "$work/logs"
 else
-    "$bin/vellora-exam-sim" --db "$client" --users U --examinees "$examinees" --parallel "$parallel" \
+    /usr/bin/time -f "%U %S" -o "$work/client.cpu" \
+        "$bin/vellora-exam-sim" --db "$client" --users U --examinees "$examinees" --parallel "$parallel" \
         --password pw --folder "$work/folder" >"$work/logs/morning.log" 2>"$work/logs/morning.err" || true
 fi
 end=$(date +%s.%N)
+server_after=$(server_cpu)
 python3 -c "import sys; print(f\"wall time: {float(sys.argv[2]) - float(sys.argv[1]):.1f} s\")" "$start" "$end"
+if [ -f "$work/client.cpu" ]; then
+    read -r cu cs <"$work/client.cpu"
+    python3 -c "import sys; c=float(sys.argv[1])+float(sys.argv[2]); s=float(sys.argv[4])-float(sys.argv[3]); n=int(sys.argv[5]); print(f'cpu: examinees {c:.1f} s, server {s:.1f} s ({1000*(c+s)/n:.0f} ms per examinee)')" \
+        "$cu" "$cs" "$server_before" "$server_after" "$examinees"
+fi
 echo "after: $(uptime | sed 's/.*load/load/')"
 if [ -s "$work/logs/morning.err" ]; then
     echo "messages of the examinees (first 5 of $(wc -l <"$work/logs/morning.err")):"
