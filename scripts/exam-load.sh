@@ -137,9 +137,12 @@ sql "SELECT COUNT(*) AS runs, COUNT(DISTINCT User_ID) AS examinees,
             SUM(CASE WHEN Score = 60 THEN 1 ELSE 0 END) AS uploaded FROM tblScore"
 rows=$(sql "SELECT COUNT(*) FROM tblScore WHERE Score = 60")
 dupes=$(sql "SELECT COUNT(*) FROM (SELECT User_ID FROM tblScore GROUP BY User_ID HAVING COUNT(*) <> 1) AS d")
-if [ "$rows" = "$examinees" ] && [ "$dupes" = 0 ]; then
+# The registration writes a topic-use row with the score row: one each, too.
+uses=$(sql "SELECT COUNT(*) FROM (SELECT User_ID FROM tblUseRecord GROUP BY User_ID HAVING COUNT(*) = 1) AS u")
+if [ "$rows" = "$examinees" ] && [ "$dupes" = 0 ] && [ "$uses" = "$examinees" ]; then
     echo "exam-load: every run registered and uploaded exactly once"
 else
-    echo "exam-load: FAILED ($rows of $examinees uploaded, $dupes examinees without exactly one run)" >&2
+    echo "exam-load: FAILED ($rows of $examinees uploaded, $dupes examinees without exactly one run," \
+        "$uses with exactly one topic-use row)" >&2
     exit 1
 fi
