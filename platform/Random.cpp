@@ -9,7 +9,9 @@ std::atomic<RandomSource*> current {nullptr};
 
 RandomSource& source()
 {
-    static LinearCongruentialSource builtIn;
+    // One generator per thread, as the C runtime keeps one per thread: threads drawing at
+    // the same time neither race on the state nor take each other's numbers.
+    thread_local LinearCongruentialSource builtIn;
     RandomSource* replacement = current.load();
     return replacement ? *replacement : builtIn;
 }

@@ -34,7 +34,7 @@ private:
     std::uint32_t m_state = 1;
 };
 
-// Seeds the source in use.
+// Seeds the source in use (the built-in generator is one per thread).
 void seedRandom(unsigned int seed);
 // Next number of the source in use, 0 … kRandMax.
 int nextRandom();

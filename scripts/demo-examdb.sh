@@ -85,7 +85,7 @@ build() {
 build_sqlite() {
     local final=$1
     shift
-    rm -f "$final.part"
+    rm -f "$final.part" "$final.part-wal" "$final.part-shm" "$final-wal" "$final-shm"
     build "Driver=SQLite;Database=$final.part" "$@"
     mv -f "$final.part" "$final"
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# An exam morning: EXAMINEES simulated examinees, PARALLEL at a time, each a process of
-# its own running the program's exam classes (vellora-exam-sim: admission, draw,
-# registration, score file, upload), against one database on this machine. Prints the
-# wall time, p50/p99 per step and the errors, then checks the score table: every run
-# registered and uploaded exactly once.
-# Usage: scripts/exam-load.sh [BUILD_DIR] [EXAMINEES] [PARALLEL] [postgresql|sqlite]
-#   defaults: build 1000 50 postgresql. For SQLite: scripts/exam-load.sh build 200 10 sqlite
+# An exam morning: EXAMINEES simulated examinees, PARALLEL at a time, running the
+# program's exam classes (vellora-exam-sim: admission, draw, registration, score file,
+# upload), each visit on a thread of its own with its own records and connections, against
+# one database on this machine. Prints the wall time, p50/p99 per step and the errors, then
+# checks the score table: every run registered and uploaded exactly once.
+# Usage: scripts/exam-load.sh [BUILD_DIR] [EXAMINEES] [PARALLEL] [postgresql|sqlite] [threads|processes]
+#   defaults: build 1000 50 postgresql threads. For SQLite: scripts/exam-load.sh build 1000 10 sqlite
+#   "processes" runs every examinee as a process of its own instead (start-up included).
+# The PostgreSQL server keeps password authentication (scram-sha-256) and writes every
+# commit to disk (fsync, synchronous_commit on), as a real exam server does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 examinees=${2:-1000}
 parallel=${3:-50}
 dialect=${4:-postgresql}
+mode=${5:-threads}
 bin="$build/bin"
 for tool in vellora-exam-sim vellora-examdb mvregsvr crypto.so; do
     [ -e "$bin/$tool" ] || { echo "exam-load: $bin/$tool missing (build it first)" >&2; exit 1; }
@@ -28,10 +32,13 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "$dialect" = postgresql ]; then
-    # max_connections: each examinee holds at most two connections at a time.
+    # max_connections: each examinee holds at most two connections at a time. The test
+    # server's shortcuts for the unit tests are undone: every commit reaches the disk.
     admin=$("$here/pg-test-server.sh" start "$pg_dir" "$port")
-    runuser -u postgres -- psql -q -h "$pg_dir" -p "$port" -U postgres -d postgres \
-        -c "ALTER SYSTEM SET max_connections = 300" >/dev/null
+    for setting in "max_connections = 300" "fsync = on" "full_page_writes = on" "synchronous_commit = on"; do
+        runuser -u postgres -- psql -q -h "$pg_dir" -p "$port" -U postgres -d postgres \
+            -c "ALTER SYSTEM SET $setting" >/dev/null
+    done
     runuser -u postgres -- /usr/lib/postgresql/*/bin/pg_ctl -D "$pg_dir/data" -w restart >/dev/null
     export VELLORA_EXAMDB="$admin"
     "$bin/vellora-examdb" init --client-role vellora_load --client-password load >/dev/null
@@ -69,13 +76,41 @@ export MORVANE_HOME="$work/registry"
 mkdir -p "$MORVANE_HOME" "$work/folder" "$work/logs"
 "$bin/mvregsvr" "$bin/crypto.so" >/dev/null
 
-echo "exam-load: $examinees examinees, $parallel at a time, $dialect"
+echo "exam-load: $examinees examinees, $parallel at a time, $dialect, $mode ($(uptime | sed 's/.*load/load/'))"
+# CPU seconds of the server's processes (ended backends are counted in the postmaster's
+# children) and of the examinees: on a shared machine they say more than the wall time.
+server_cpu() {
+    if [ "$dialect" = postgresql ]; then
+        awk -v hz="$(getconf CLK_TCK)" '{printf "%.2f", ($14 + $15 + $16 + $17) / hz}' \
+            "/proc/$(head -1 "$pg_dir/data/postmaster.pid")/stat"
+    else
+        echo 0
+    fi
+}
+server_before=$(server_cpu)
 start=$(date +%s.%N)
-seq 1 "$examinees" | xargs -P "$parallel" -I{} sh -c \
-    '"$0" --db "$1" --user U{} --password pw --folder "$2" >"$3/{}.log" 2>&1; echo "exit $?" >>"$3/{}.log"' \
-    "$bin/vellora-exam-sim" "$client" "$work/folder" "$work/logs"
+if [ "$mode" = processes ]; then
+    seq 1 "$examinees" | xargs -P "$parallel" -I{} sh -c \
+        '"$0" --db "$1" --user U{} --password pw --folder "$2" >"$3/{}.log" 2>&1; echo "exit $?" >>"$3/{}.log"' \
+        "$bin/vellora-exam-sim" "$client" "$work/folder" "$work/logs"
+else
+    /usr/bin/time -f "%U %S" -o "$work/client.cpu" \
+        "$bin/vellora-exam-sim" --db "$client" --users U --examinees "$examinees" --parallel "$parallel" \
+        --password pw --folder "$work/folder" >"$work/logs/morning.log" 2>"$work/logs/morning.err" || true
+fi
 end=$(date +%s.%N)
+server_after=$(server_cpu)
 python3 -c "import sys; print(f\"wall time: {float(sys.argv[2]) - float(sys.argv[1]):.1f} s\")" "$start" "$end"
+if [ -f "$work/client.cpu" ]; then
+    read -r cu cs <"$work/client.cpu"
+    python3 -c "import sys; c=float(sys.argv[1])+float(sys.argv[2]); s=float(sys.argv[4])-float(sys.argv[3]); n=int(sys.argv[5]); print(f'cpu: examinees {c:.1f} s, server {s:.1f} s ({1000*(c+s)/n:.0f} ms per examinee)')" \
+        "$cu" "$cs" "$server_before" "$server_after" "$examinees"
+fi
+echo "after: $(uptime | sed 's/.*load/load/')"
+if [ -s "$work/logs/morning.err" ]; then
+    echo "messages of the examinees (first 5 of $(wc -l <"$work/logs/morning.err")):"
+    head -5 "$work/logs/morning.err"
+fi
 
 cat "$work/logs"/*.log | python3 -c '
 import sys, collections
@@ -102,9 +137,12 @@ sql "SELECT COUNT(*) AS runs, COUNT(DISTINCT User_ID) AS examinees,
             SUM(CASE WHEN Score = 60 THEN 1 ELSE 0 END) AS uploaded FROM tblScore"
 rows=$(sql "SELECT COUNT(*) FROM tblScore WHERE Score = 60")
 dupes=$(sql "SELECT COUNT(*) FROM (SELECT User_ID FROM tblScore GROUP BY User_ID HAVING COUNT(*) <> 1) AS d")
-if [ "$rows" = "$examinees" ] && [ "$dupes" = 0 ]; then
+# The registration writes a topic-use row with the score row: one each, too.
+uses=$(sql "SELECT COUNT(*) FROM (SELECT User_ID FROM tblUseRecord GROUP BY User_ID HAVING COUNT(*) = 1) AS u")
+if [ "$rows" = "$examinees" ] && [ "$dupes" = 0 ] && [ "$uses" = "$examinees" ]; then
     echo "exam-load: every run registered and uploaded exactly once"
 else
-    echo "exam-load: FAILED ($rows of $examinees uploaded, $dupes examinees without exactly one run)" >&2
+    echo "exam-load: FAILED ($rows of $examinees uploaded, $dupes examinees without exactly one run," \
+        "$uses with exactly one topic-use row)" >&2
     exit 1
 fi

@@ -2,7 +2,7 @@
 // The current connection string: the database the exam operations use. One process-wide
 // text of at most 511 bytes (Big5); a longer text is cut there. Empty until the start-up
 // decodes the stored value; the server choice of the login replaces it. Each database
-// connection copies the value it finds when it is built.
+// connection copies the value it finds when it is built. One per thread, as the exam records.
 
 #include <cstddef>
 #include <string>

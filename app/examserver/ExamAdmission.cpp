@@ -395,10 +395,14 @@ bool ExamAdmission::DrawTopic(std::string& topicText, bool& noTopic)
     if (examSession().TopicNo == 0) {
         return drawFromCandidates(topicText, noTopic);
     }
-    ExamSession& session = examSession();
     examdb::CDBConnection db(currentConnectionString());
+    return readTopic(db, topicText, noTopic);
+}
+
+bool ExamAdmission::readTopic(examdb::CDBConnection& db, std::string& topicText, bool& noTopic)
+{
     examdb::CADORecordset rows;
-    if (!db.RunQuery(examdb::SQL_TOPIC(session.TopicNo), rows)) {
+    if (!db.RunQuery(examdb::SQL_TOPIC(examSession().TopicNo), rows)) {
         return false;
     }
     if (rows.AtEnd()) {
@@ -444,7 +448,8 @@ bool ExamAdmission::drawFromCandidates(std::string& topicText, bool& noTopic)
     if (!rows.ReadLong("TopicNO", session.TopicNo)) {
         return false;
     }
-    return DrawTopic(topicText, noTopic);
+    // The drawn topic is read on the draw's own connection, not on a second one.
+    return readTopic(db, topicText, noTopic);
 }
 
 bool ExamAdmission::DrawAnotherTopic(std::string& topicText, bool& noTopic)

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+namespace examdb {
+class CDBConnection;
+}
+
 class AdmissionPrompts
 {
 public:
@@ -58,6 +62,8 @@ public:
 
 private:
     bool drawFromCandidates(std::string& topicText, bool& noTopic);
+    // Reads the topic ExamSession.TopicNo names through `db`.
+    bool readTopic(examdb::CDBConnection& db, std::string& topicText, bool& noTopic);
     int message(const char* utf8Text, platform::MessageIcon icon,
                 platform::MessageButtons buttons = platform::MessageButtons::Ok);
 

@@ -6,13 +6,13 @@
 
 ExamineeInfo& examineeInfo()
 {
-    static ExamineeInfo info;
+    thread_local ExamineeInfo info;
     return info;
 }
 
 ExamSession& examSession()
 {
-    static ExamSession session;
+    thread_local ExamSession session;
     return session;
 }
 
@@ -20,7 +20,7 @@ namespace {
 
 std::string& connectionStringBuffer()
 {
-    static std::string text;
+    thread_local std::string text;
     return text;
 }
 

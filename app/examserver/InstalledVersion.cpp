@@ -2,6 +2,6 @@
 
 InstalledVersion& installedVersion()
 {
-    static InstalledVersion version;
+    thread_local InstalledVersion version;
     return version;
 }

@@ -2,6 +2,6 @@
 
 std::int32_t& runCount()
 {
-    static std::int32_t count = 0;
+    thread_local std::int32_t count = 0;
     return count;
 }

@@ -74,14 +74,16 @@ bool WriteScoreFile(const QString& path, const std::array<std::string, kScoreFil
         }
         return false;
     };
-    const ScrambleResult section = ScramblingClient::Encode(big5(kSectionUtf8));
+    // One component for the whole file: it is created once, not for each of its texts.
+    const ScramblingClient scrambler;
+    const ScrambleResult section = scrambler.encode(big5(kSectionUtf8));
     if (!section.ok) {
         return fail(section.error);
     }
     std::string text = "[" + section.text + "]\r\n";
     for (std::size_t i = 0; i < kScoreFileKeyCount; ++i) {
-        const ScrambleResult key = ScramblingClient::Encode(big5(ScoreFileKeys()[i]));
-        const ScrambleResult value = ScramblingClient::Encode(values[i]);
+        const ScrambleResult key = scrambler.encode(big5(ScoreFileKeys()[i]));
+        const ScrambleResult value = scrambler.encode(values[i]);
         if (!key.ok || !value.ok) {
             return fail(key.ok ? value.error : key.error);
         }
@@ -106,18 +108,19 @@ ScoreFileStatus ReadScoreFile(const QString& path, std::int32_t regId, std::int3
         return ScoreFileStatus::Missing;
     }
     const auto length = static_cast<std::size_t>(info.size());
-    const ScrambleResult section = ScramblingClient::Encode(big5(kSectionUtf8));
+    const ScramblingClient scrambler;
+    const ScrambleResult section = scrambler.encode(big5(kSectionUtf8));
     if (!section.ok) {
         return ScoreFileStatus::ComponentFailed;
     }
     std::array<std::string, kScoreFileKeyCount> values;
     for (std::size_t i = 0; i < kScoreFileKeyCount; ++i) {
-        const ScrambleResult key = ScramblingClient::Encode(big5(ScoreFileKeys()[i]));
+        const ScrambleResult key = scrambler.encode(big5(ScoreFileKeys()[i]));
         if (!key.ok) {
             return ScoreFileStatus::ComponentFailed;
         }
         const std::string stored = platform::profileString(path, section.text, key.text, {}, length);
-        const ScrambleResult value = ScramblingClient::Decode(stored);
+        const ScrambleResult value = scrambler.decode(stored);
         if (!value.ok || value.text.empty()) {
             return ScoreFileStatus::Unreadable;
         }

@@ -16,12 +16,12 @@ void RunState::Reset()
 
 ScoreTally& scoreTally()
 {
-    static ScoreTally tally;
+    thread_local ScoreTally tally;
     return tally;
 }
 
 RunState& runState()
 {
-    static RunState state;
+    thread_local RunState state;
     return state;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The run record: counts, times and transcript of the current test run, filled by the
 // test window and the answer box and read by the score report; and the run state the test
-// window shares with its answer box. Both are process-wide.
+// window shares with its answer box. Both are process-wide: one per thread, and the program
+// uses them from its user-interface thread only (the load test runs an exam visit per thread).
 
 #include <cstdint>
 #include <string>

@@ -21,6 +21,6 @@ TestOptions TestOptions::startupValues()
 
 TestOptions& testOptions()
 {
-    static TestOptions options;
+    thread_local TestOptions options;
     return options;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TestOptions: how the test runs of this process are conducted. One record for the whole
 // process, read and written directly by the dialogs; every field is zero, false or empty
-// until the start-up values are set.
+// until the start-up values are set. There is one per thread: the program uses it from its
+// user-interface thread only, and the load test runs one exam visit per thread.
 
 #include <QString>
 

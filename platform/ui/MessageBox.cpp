@@ -14,7 +14,8 @@ namespace platform {
 
 namespace {
 
-ScriptedMessageBoxes* g_script = nullptr;
+// Boxes belong to the thread that raises them: a script answers only its own thread's.
+thread_local ScriptedMessageBoxes* g_script = nullptr;
 
 QMessageBox::Icon qtIcon(MessageIcon icon)
 {

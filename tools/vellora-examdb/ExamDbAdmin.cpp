@@ -165,8 +165,17 @@ bool ExamDbAdmin::init(const std::string& clientRole, const std::string& clientP
         }
         return true;
     });
-    if (!created || clientRole.empty()) {
-        return created;
+    if (!created) {
+        return false;
+    }
+    // An SQLite exam database keeps its changes in a write-ahead log: examinees logging in
+    // read while another one's score is written, and a commit writes the disk once. Writers
+    // still take turns; each waits for the lock (the connection's busy time-out).
+    if (m_db.Dialect() == SqlDialect::Sqlite && !exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        return false;
+    }
+    if (clientRole.empty()) {
+        return true;
     }
     return grantClient(clientRole, clientPassword);
 }

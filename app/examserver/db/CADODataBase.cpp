@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <atomic>
 #include <cstdio>
@@ -165,19 +166,74 @@ QSqlDatabase CADODataBase::Handle() const
     return QSqlDatabase::database(m_qtName, false);
 }
 
-void CADODataBase::bindValues(QSqlQuery& query, const SqlStep& step)
+namespace {
+
+QVariant boundValue(const SqlValue& value)
 {
-    for (const SqlValue& value : step.values) {
-        if (std::holds_alternative<std::int32_t>(value)) {
-            query.addBindValue(static_cast<int>(std::get<std::int32_t>(value)));
-        } else if (std::holds_alternative<double>(value)) {
-            query.addBindValue(std::get<double>(value));
-        } else if (std::holds_alternative<std::string>(value)) {
-            query.addBindValue(platform::fromCp950(std::string_view(std::get<std::string>(value))));
+    if (std::holds_alternative<std::int32_t>(value)) {
+        return static_cast<int>(std::get<std::int32_t>(value));
+    }
+    if (std::holds_alternative<double>(value)) {
+        return std::get<double>(value);
+    }
+    if (std::holds_alternative<std::string>(value)) {
+        return platform::fromCp950(std::string_view(std::get<std::string>(value)));
+    }
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+} // namespace
+
+std::optional<QString> CADODataBase::inlineValues(const QSqlDriver& driver, const SqlStep& step)
+{
+    const QString text = platform::fromCp950(std::string_view(step.text));
+    QString out;
+    out.reserve(text.size() + 16 * static_cast<qsizetype>(step.values.size()));
+    std::size_t next = 0;
+    QChar quote; // the quote of the literal or name being copied, if any
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u'?') {
+            if (next >= step.values.size()) {
+                return std::nullopt;
+            }
+            const QVariant value = boundValue(step.values[next++]);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            out += driver.formatValue(field);
         } else {
-            query.addBindValue(QVariant(QMetaType(QMetaType::QString)));
+            out += c;
         }
     }
+    if (next != step.values.size()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool CADODataBase::execStep(QSqlQuery& query, SqlDialect dialect, const SqlStep& step)
+{
+    if (step.values.empty()) {
+        return query.exec(platform::fromCp950(std::string_view(step.text)));
+    }
+    if (dialect == SqlDialect::PostgreSql && query.driver() != nullptr) {
+        const std::optional<QString> text = inlineValues(*query.driver(), step);
+        return text && query.exec(*text);
+    }
+    if (!query.prepare(platform::fromCp950(std::string_view(step.text)))) {
+        return false;
+    }
+    for (const SqlValue& value : step.values) {
+        query.addBindValue(boundValue(value));
+    }
+    return query.exec();
 }
 
 bool CADODataBase::BeginTransaction()
@@ -221,17 +277,7 @@ bool CADODataBase::Execute(const SqlStatement& statement)
     QSqlDatabase db = Handle();
     for (const SqlStep& step : steps) {
         QSqlQuery query(db);
-        bool ok = false;
-        if (step.values.empty()) {
-            ok = query.exec(platform::fromCp950(std::string_view(step.text)));
-        } else {
-            ok = query.prepare(platform::fromCp950(std::string_view(step.text)));
-            if (ok) {
-                bindValues(query, step);
-                ok = query.exec();
-            }
-        }
-        if (!ok) {
+        if (!execStep(query, m_dialect, step)) {
             recordError(query.lastError());
             if (inTransaction) {
                 Rollback();

@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QSqlDatabase;
+class QSqlDriver;
 class QSqlError;
 class QSqlQuery;
 
@@ -66,8 +68,14 @@ public:
     std::uint32_t LastErrorCode() const { return m_errorCode; }
     void ClearError();
 
-    // Binds the values of a step to a prepared query (also used by result sets).
-    static void bindValues(QSqlQuery& query, const SqlStep& step);
+    // Runs one step on `query` (also used by result sets). Its values never become part of
+    // the statement as text of their own: they are bound to a prepared statement, or, on
+    // PostgreSQL, quoted by the driver into the one statement sent, since the driver's own
+    // prepared statements cost two more round trips (prepare and release) per statement.
+    static bool execStep(QSqlQuery& query, SqlDialect dialect, const SqlStep& step);
+    // The step's text with each "?" outside quotes replaced by its value as the driver
+    // quotes it; nothing when the placeholders and the values do not match.
+    static std::optional<QString> inlineValues(const QSqlDriver& driver, const SqlStep& step);
 
 private:
     void recordError(std::uint32_t code, const QString& source, const QString& description);

@@ -105,18 +105,7 @@ bool CADORecordset::Open(CADODataBase& database, const SqlStatement& statement)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    bool ok = false;
-    const QString text = platform::fromCp950(std::string_view(step.text));
-    if (step.values.empty()) {
-        ok = query.exec(text);
-    } else {
-        ok = query.prepare(text);
-        if (ok) {
-            CADODataBase::bindValues(query, step);
-            ok = query.exec();
-        }
-    }
-    if (!ok) {
+    if (!CADODataBase::execStep(query, database.Dialect(), step)) {
         const QSqlError error = query.lastError();
         QString description = error.databaseText().trimmed();
         if (description.isEmpty()) {
