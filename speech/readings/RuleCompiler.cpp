@@ -313,6 +313,19 @@ void Compiler::declare(const std::vector<std::string>& t, std::vector<std::strin
     parents.push_back(static_cast<std::uint8_t>(parent));
 }
 
+// Calls `handle(mark, value)` for each suffix of a pattern token after position `cut`: a
+// mark (one of `marks`) and the text up to the next mark.
+template<class Handler>
+void forEachSuffix(std::string_view token, std::size_t cut, std::string_view marks, Handler&& handle)
+{
+    std::string_view rest = cut == std::string_view::npos ? std::string_view {} : token.substr(cut);
+    while (!rest.empty()) {
+        const auto next = rest.find_first_of(marks, 1);
+        handle(rest[0], rest.substr(1, next == std::string_view::npos ? next : next - 1));
+        rest = next == std::string_view::npos ? std::string_view {} : rest.substr(next);
+    }
+}
+
 PatternUnit Compiler::unit(std::string_view token)
 {
     PatternUnit u;
@@ -326,17 +339,12 @@ PatternUnit Compiler::unit(std::string_view token)
         const auto cut = rest.find_first_of("*/");
         const std::string_view name = rest.substr(0, cut);
         u.sema = semantic(name);
-        rest = cut == std::string_view::npos ? std::string_view {} : rest.substr(cut);
-        while (!rest.empty()) {
-            const char mark = rest[0];
-            const auto next = rest.find_first_of("*/", 1);
-            const std::string_view value = rest.substr(1, next == std::string_view::npos ? next : next - 1);
+        forEachSuffix(rest, cut, "*/", [&](char mark, std::string_view value) {
             if (mark == '*')
                 u.weight = number(value, 0, 7, "a weight");
             else
                 u.lengthMode = number(value, 1, 2, "a length (/1 or /2)");
-            rest = next == std::string_view::npos ? std::string_view {} : rest.substr(next);
-        }
+        });
         return u;
     }
     if (token.starts_with("$")) {
@@ -350,17 +358,12 @@ PatternUnit Compiler::unit(std::string_view token)
             fail("a variable name is 1 to 4 ASCII letters (one per character it binds), not \""
                  + std::string(name) + "\"");
         u.name = std::string(name);
-        rest = cut == std::string_view::npos ? std::string_view {} : rest.substr(cut);
-        while (!rest.empty()) {
-            const char mark = rest[0];
-            const auto next = rest.find_first_of("@*", 1);
-            const std::string_view value = rest.substr(1, next == std::string_view::npos ? next : next - 1);
+        forEachSuffix(rest, cut, "@*", [&](char mark, std::string_view value) {
             if (mark == '*')
                 u.weight = number(value, 0, 7, "a weight");
             else
                 u.sema = semantic(value);
-            rest = next == std::string_view::npos ? std::string_view {} : rest.substr(next);
-        }
+        });
         return u;
     }
     std::string_view text = token;

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace examserver::test {
@@ -174,6 +175,11 @@ std::vector<int> ExamFixture::scores(const std::string& user)
 std::string ExamFixture::unreachableConnection()
 {
     return "Driver=SQLite;Database=/nonexistent/vellora/exam.db";
+}
+
+bool readOnly(const QString& path)
+{
+    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
 }
 
 } // namespace examserver::test

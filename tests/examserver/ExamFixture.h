@@ -100,4 +100,12 @@ protected:
     std::unique_ptr<ExamFixture> m_exam;
 };
 
+// The upload's success message and its retry question, as the boxes show them.
+inline const QString kUploaded = QStringLiteral("上傳成績成功。");
+inline const QString kRetry = QStringLiteral("上傳成績失敗。\n請問您要重新傳送嗎？");
+
+// Whether a score file exists and is read-only by its mode bits (the tests may run as
+// root, who may write to anything).
+bool readOnly(const QString& path);
+
 } // namespace examserver::test

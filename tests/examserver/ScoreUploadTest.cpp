@@ -22,19 +22,13 @@
 
 using examdb::SqlDialect;
 using examserver::test::ExamFixture;
+using examserver::test::kRetry;
+using examserver::test::kUploaded;
+using examserver::test::readOnly;
 using examserver::test::ScriptedPrompts;
 using Result = ExamAdmission::Result;
 
 namespace {
-
-const QString kUploaded = QStringLiteral("上傳成績成功。");
-const QString kRetry = QStringLiteral("上傳成績失敗。\n請問您要重新傳送嗎？");
-
-bool readOnly(const QString& path)
-{
-    // By the mode bits: the tests may run as root, who may write to anything.
-    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
-}
 
 class ScoreUploadTest : public examserver::test::ExamDialectTest
 {

@@ -27,12 +27,13 @@
 
 using examdb::SqlDialect;
 using examserver::test::ExamFixture;
+using examserver::test::kRetry;
+using examserver::test::kUploaded;
+using examserver::test::readOnly;
 using examserver::test::ScriptedPrompts;
 using Result = ExamAdmission::Result;
 
 namespace {
-
-const QString kUploaded = QStringLiteral("上傳成績成功。");
 
 // Polls `condition` until it holds or `limit` has passed (a wait, not a measurement).
 bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
@@ -237,13 +238,6 @@ TEST_P(ServerLossTest, KilledWhileItsStatementWaitsForALockTheScoreArrivesExactl
 }
 
 #if defined(VELLORA_TEST_POSTGRESQL)
-
-const QString kRetry = QStringLiteral("上傳成績失敗。\n請問您要重新傳送嗎？");
-
-bool readOnly(const QString& path)
-{
-    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
-}
 
 // Halts the test server (immediate shutdown) and starts it again; the destructor starts it
 // again whatever happened, for the tests that follow.
