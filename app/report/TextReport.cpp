@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <utility>
 
 namespace {
@@ -84,6 +85,15 @@ std::optional<QString> ChooseSaveFile(QWidget* owner, const SaveFileRequest& req
 SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser)
 {
     return std::exchange(installedChooser(), std::move(chooser));
+}
+
+QString ExportFolder(const QString& fallback)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return documents;
+    }
+    return fallback.isEmpty() ? QDir::currentPath() : fallback;
 }
 
 QString SaveFailedText()
