@@ -1,5 +1,7 @@
 #include "report/TextReport.h"
 
+#include "platform/ui/QtTranslation.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@ SaveFileChooser& installedChooser()
 
 std::optional<QString> desktopSaveDialog(QWidget* owner, const SaveFileRequest& request)
 {
+    platform::useChineseStandardDialogs();
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
