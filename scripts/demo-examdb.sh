@@ -77,7 +77,13 @@ build() {
         name=$(basename "$topic" .txt)
         "$tool" topic add "$topic" --name "$(topic_class "$name")-$name" >/dev/null
     done
-    "$tool" news add 歡迎使用示範考場 --content "這是示範用的考試資料庫，成績只存在本機。" \
+    # An SQLite demo keeps its scores in a file on this machine; a server keeps them there.
+    local where=成績只存在本機。
+    case "$VELLORA_EXAMDB" in
+        Driver=SQLite* | *.db) ;;
+        *) where=成績存在這個資料庫伺服器。 ;;
+    esac
+    "$tool" news add 歡迎使用示範考場 --content "這是示範用的考試資料庫，$where" \
         --expires "$(date -d "$first +12 month" +%Y-%m-%d)"
 }
 

@@ -165,7 +165,7 @@ void CHistory::OnViewRun()
 
 void CHistory::OnExportCsv()
 {
-    const QString preset = QDir::current().filePath(QStringLiteral("practice-history.csv"));
+    const QString preset = QDir(ExportFolder(QString())).filePath(QStringLiteral("practice-history.csv"));
     const std::optional<QString> path = ChooseSaveFile(
         this, {preset, QStringLiteral("CSV 檔 (*.csv);;所有檔案 (*)"), QStringLiteral("csv")});
     if (!path) {

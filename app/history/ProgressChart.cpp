@@ -77,10 +77,12 @@ void ProgressChart::SetSeries(const ProgressSeries& progress)
     }
     auto* speedAxis = new QValueAxis;
     speedAxis->setRange(0, progress.SpeedCeiling);
+    speedAxis->setTickCount(5); // quarters of the round ceiling, level with the accuracy grid
     speedAxis->setLabelFormat(QStringLiteral("%d"));
     speedAxis->setTitleText(QStringLiteral("字／分"));
     auto* accuracyAxis = new QValueAxis;
     accuracyAxis->setRange(0, 100);
+    accuracyAxis->setTickCount(5);
     accuracyAxis->setLabelFormat(QStringLiteral("%d"));
     accuracyAxis->setTitleText(QStringLiteral("%"));
 

@@ -19,7 +19,7 @@ struct ProgressSeries
 {
     std::vector<ProgressPoint> Points; // oldest first
     std::optional<std::size_t> Current; // index of the current run in Points
-    double SpeedCeiling = 0; // top of the speed axis: above the fastest run, a multiple of 10
+    double SpeedCeiling = 0; // top of the speed axis: above the fastest run, its quarters round
 };
 
 // The last `lastCount` of `runs` (any order) by start time, the run with id `currentId`

@@ -1,10 +1,13 @@
 #include "report/TextReport.h"
 
+#include "platform/ui/QtTranslation.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <utility>
 
 namespace {
@@ -17,6 +20,7 @@ SaveFileChooser& installedChooser()
 
 std::optional<QString> desktopSaveDialog(QWidget* owner, const SaveFileRequest& request)
 {
+    platform::useChineseStandardDialogs();
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -84,6 +88,15 @@ std::optional<QString> ChooseSaveFile(QWidget* owner, const SaveFileRequest& req
 SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser)
 {
     return std::exchange(installedChooser(), std::move(chooser));
+}
+
+QString ExportFolder(const QString& fallback)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) {
+        return documents;
+    }
+    return fallback.isEmpty() ? QDir::currentPath() : fallback;
 }
 
 QString SaveFailedText()

@@ -38,5 +38,10 @@ std::optional<QString> ChooseSaveFile(QWidget* owner, const SaveFileRequest& req
 // Installs `chooser` (an empty one means the save dialog again) and returns the previous one.
 SaveFileChooser SetSaveFileChooser(SaveFileChooser chooser);
 
+// The folder an export the user saves through a dialog starts in: the user's documents
+// folder when there is one, else `fallback` (the current directory when empty). The
+// program's working folder may be a hidden data folder the user would never look in.
+QString ExportFolder(const QString& fallback);
+
 // The message shown when a report cannot be written.
 QString SaveFailedText();

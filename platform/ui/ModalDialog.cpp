@@ -1,8 +1,11 @@
 #include "platform/ui/ModalDialog.h"
 
+#include "platform/ui/QtTranslation.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QTimer>
 #include <algorithm>
 
 namespace platform {
@@ -38,6 +41,13 @@ void ModalDialog::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    // Qt's own texts (an edit's context menu, the file and print dialogs) in the
+    // program's language, loaded once the first dialog is up rather than before it.
+    static bool translationQueued = false;
+    if (visible && !translationQueued) {
+        translationQueued = true;
+        QTimer::singleShot(0, [] { useChineseStandardDialogs(); });
+    }
 }
 
 } // namespace platform

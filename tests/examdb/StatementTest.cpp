@@ -347,12 +347,13 @@ TEST_P(StatementTest, ClientRoleCanDoWhatTheProgramNeedsAndNothingMore)
           "('a001', 'm', LOCALTIMESTAMP, 'TPD', 300)"}) {
         EXPECT_FALSE(db.RunStatement(forbidden)) << forbidden;
     }
-    // A recorded score stays as it is; only a missing one can be filled in.
-    EXPECT_TRUE(db.RunStatement(SQL_SCORE_RESEND(300, "2011/04/05", m_exam.scoredRegId)));
+    // A recorded score stays as it is; only a missing one can be filled in, and an upload
+    // that finds no row it may fill says so instead of passing for done.
+    EXPECT_FALSE(db.RunStatement(SQL_SCORE_RESEND(300, "2011/04/05", m_exam.scoredRegId)));
     expectRows(scoreRow(m_exam.scoredRegId), {{{"Score", Read::Int, "50"}}});
     EXPECT_TRUE(db.RunStatement(SQL_SCORE_RESEND(100, "2011/04/05", m_exam.pendingRegId)));
     expectRows(scoreRow(m_exam.pendingRegId), {{{"Score", Read::Int, "100"}}});
-    EXPECT_TRUE(db.RunStatement(SQL_SCORE_UPLOAD(300, 100.0, "1.2.3.4", 1, 1, m_exam.pendingRegId)));
+    EXPECT_FALSE(db.RunStatement(SQL_SCORE_UPLOAD(300, 100.0, "1.2.3.4", 1, 1, m_exam.pendingRegId)));
     expectRows(scoreRow(m_exam.pendingRegId), {{{"Score", Read::Int, "100"}}});
 }
 #endif

@@ -256,3 +256,23 @@ INSTANTIATE_TEST_SUITE_P(Dialects, ScoreUploadTest, ::testing::ValuesIn(examdb::
                          examdb::test::dialectTestName);
 
 } // namespace
+
+// An update that finds no row stores nothing: with the run's row gone (or hidden from the
+// account by the server's row rules) the upload must not report success nor drop the file.
+TEST_P(ScoreUploadTest, AnUploadThatChangesNoRowIsAFailureAndKeepsThePendingFile)
+{
+    ExamScoreUploader uploader;
+    uploader.WriteScoreFile(report(), nullptr);
+    ASSERT_TRUE(
+        m_exam->adminExec({"DELETE FROM tblScore WHERE Reg_ID = " + std::to_string(examSession().RegId)}));
+
+    platform::ScriptedMessageBoxes boxes;
+    boxes.queueAnswer(platform::IDNO);
+    std::vector<bool> button;
+    uploader.Upload(report(), nullptr, [&](bool on) { button.push_back(on); });
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(boxes.texts()[0], kRetry);
+    EXPECT_FALSE(boxes.texts().contains(kUploaded));
+    EXPECT_EQ(button, std::vector<bool> {true});
+    EXPECT_TRUE(readOnly(scoreFile()));
+}

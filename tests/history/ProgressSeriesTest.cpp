@@ -28,7 +28,21 @@ TEST(ProgressSeries, KeepsTheLatestRunsOldestFirstAndMarksTheCurrentOne)
     EXPECT_DOUBLE_EQ(series.Points[1].AccuracyPercent, 70);
     ASSERT_TRUE(series.Current.has_value());
     EXPECT_EQ(*series.Current, 1u);
-    EXPECT_DOUBLE_EQ(series.SpeedCeiling, 50) << "above the fastest run, a multiple of ten";
+    EXPECT_DOUBLE_EQ(series.SpeedCeiling, 60) << "above the fastest run, in round quarters";
+}
+
+TEST(ProgressSeries, TheSpeedAxisTopIsAboveTheFastestRunInRoundQuarters)
+{
+    const struct
+    {
+        std::int64_t fastest;
+        double ceiling;
+    } cases[] = {{0, 20},    {19, 20},   {20, 40},   {59, 60},   {60, 80},    {123, 160},
+                 {130, 160}, {160, 200}, {299, 300}, {300, 400}, {1999, 2000}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(BuildProgressSeries({run(1, 1, c.fastest, 50)}, 1, 5).SpeedCeiling, c.ceiling)
+            << c.fastest;
+    }
 }
 
 TEST(ProgressSeries, CurrentRunOutsideTheWindowOrUnknownIsNotMarked)

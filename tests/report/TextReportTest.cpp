@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,4 +77,26 @@ TEST(TextReport, MissingFolderFailsAndRemovingClearsAReadOnlyFile)
     EXPECT_TRUE(RemoveExistingFile(path)); // nothing there is fine
     EXPECT_TRUE(WriteTextReport(path, "new"));
     EXPECT_EQ(contents(path), "new");
+}
+
+// Exports start in the documents folder when the user has one, else in the given folder.
+TEST(TextReport, ExportsStartInTheDocumentsFolderWhenThereIsOne)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8()); // no user-dirs file
+
+    const QString noDocuments = ExportFolder(QStringLiteral("/srv/reports"));
+    const QString noDocumentsNoFallback = ExportFolder(QString());
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString withDocuments = ExportFolder(QStringLiteral("/srv/reports"));
+
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(noDocuments, QStringLiteral("/srv/reports"));
+    EXPECT_EQ(noDocumentsNoFallback, QDir::currentPath());
+    EXPECT_EQ(withDocuments, home.filePath(QStringLiteral("Documents")));
 }

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtTranslation.h"
 #include "platform/ui/ShellOpen.h"
 #include "session/CNameEdit.h"
 #include "setup/CFileSelect.h"
@@ -717,4 +718,13 @@ TEST_F(SetupDialogTest, EveryControlOfTheSetUpFormsHasAnAccessibleName)
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(findControl<QWidget>(&login, 1004))->text(QAccessible::Name),
         QStringLiteral("１、請輸入您的姓名："));
+}
+
+// Qt's own texts (file and folder dialogs, an edit's context menu) in the program's language.
+TEST(StandardDialogs, SpeakTraditionalChinese)
+{
+    ASSERT_TRUE(platform::useChineseStandardDialogs());
+    EXPECT_TRUE(platform::useChineseStandardDialogs()) << "installed once, true again";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存新檔"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
 }

@@ -284,6 +284,14 @@ bool CADODataBase::Execute(const SqlStatement& statement)
             }
             return false;
         }
+        if (statement.mustChangeRows() && query.numRowsAffected() == 0) {
+            recordError(kErrorUnspecified, QStringLiteral("Vellora database layer"),
+                        QStringLiteral("%1 changed no row.").arg(QString::fromLatin1(statement.name())));
+            if (inTransaction) {
+                Rollback();
+            }
+            return false;
+        }
     }
     return !inTransaction || Commit();
 }

@@ -145,10 +145,13 @@ SqlStatement SQL_PENDING_SCORE(std::string_view userId)
 
 SqlStatement SQL_SCORE_RESEND(std::int32_t score, std::string_view serverDate, std::int32_t regId)
 {
-    return make("SQL_SCORE_RESEND", "UPDATE tblScore SET Score = ?, Reg_DATE = ? WHERE Reg_ID = ?",
-                std::string("UPDATE tblScore SET Score = ?, Reg_Date = ") + kPgDate + " WHERE Reg_ID = ?",
-                std::string("UPDATE tblScore SET Score = ?, Reg_Date = ") + kLiteDate + " WHERE Reg_ID = ?",
-                {score, text(serverDate), regId});
+    SqlStatement statement
+        = make("SQL_SCORE_RESEND", "UPDATE tblScore SET Score = ?, Reg_DATE = ? WHERE Reg_ID = ?",
+               std::string("UPDATE tblScore SET Score = ?, Reg_Date = ") + kPgDate + " WHERE Reg_ID = ?",
+               std::string("UPDATE tblScore SET Score = ?, Reg_Date = ") + kLiteDate + " WHERE Reg_ID = ?",
+               {score, text(serverDate), regId});
+    statement.setMustChangeRows(true);
+    return statement;
 }
 
 namespace {
@@ -284,7 +287,7 @@ SqlStatement SQL_SCORE_UPLOAD(std::int32_t score, double correctRate, std::strin
     // The rate is stored with two decimals, as the printed "%.2f" would give it.
     const double rate = std::round(correctRate * 100.0) / 100.0;
     const std::string version = std::to_string(curVersion) + "." + std::to_string(curRevision);
-    return make(
+    SqlStatement statement = make(
         "SQL_SCORE_UPLOAD",
         "UPDATE tblScore SET Score = ?, CorrectRate=?,Reg_DATE = GETDATE(), Reg_ClientIP = ?, "
         "Reg_ClientVer = ? WHERE Reg_ID = ?",
@@ -293,6 +296,10 @@ SqlStatement SQL_SCORE_UPLOAD(std::int32_t score, double correctRate, std::strin
         "UPDATE tblScore SET Score = ?, CorrectRate = ?, Reg_Date = datetime('now', 'localtime'), "
         "Reg_ClientIP = ?, Reg_ClientVer = ? WHERE Reg_ID = ?",
         {score, rate, text(clientIp), text(version), regId});
+    // The run's row was registered at the start: an upload that finds no row has not
+    // stored the score.
+    statement.setMustChangeRows(true);
+    return statement;
 }
 
 SqlStatement SQL_NEWS_POINTER(std::string_view userId)

@@ -45,6 +45,12 @@ public:
     bool atomic() const { return m_atomic; }
     void setAtomic(bool atomic) { m_atomic = atomic; }
 
+    // An update that must change at least one row: one that changes none (the row is
+    // gone, or the server's row rules hide it from this account) fails instead of
+    // counting as done.
+    bool mustChangeRows() const { return m_mustChangeRows; }
+    void setMustChangeRows(bool must) { m_mustChangeRows = must; }
+
     // The text of a dialect, steps joined by "; " (for error texts and tests).
     std::string text(SqlDialect dialect) const;
 
@@ -52,6 +58,7 @@ private:
     const char* m_name = "";
     std::array<std::vector<SqlStep>, kDialectCount> m_steps;
     bool m_atomic = false;
+    bool m_mustChangeRows = false;
 };
 
 } // namespace examdb
