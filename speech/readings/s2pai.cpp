@@ -68,6 +68,17 @@ bool keepsOne(uint16_t after)
         || after == kMonth || after == kDayNumber;
 }
 
+// Single-character words that follow a name rather than end it: 於 在 是 有 也 都 又 已 均 亦
+// 仍 則 即 並 因 與 和 及 向 對 為 以 被 把 將 之 的 了 不 未 沒 很 就 才 只 曾 等 稱 說 而 或 其 後
+// 前 時 中 上 下 內 外 者 所 此 該 各 給 讓 使 從 到 由 至 再 還 更 最 皆 全.
+constexpr uint16_t kAfterName[]
+    = {0xA9F3, 0xA662, 0xAC4F, 0xA6B3, 0xA45D, 0xB3A3, 0xA453, 0xA477, 0xA7A1, 0xA5E7, 0xA4B4, 0xAB68,
+       0xA759, 0xA8C3, 0xA65D, 0xBB50, 0xA94D, 0xA4CE, 0xA656, 0xB9EF, 0xACB0, 0xA548, 0xB351, 0xA7E2,
+       0xB14E, 0xA4A7, 0xAABA, 0xA446, 0xA4A3, 0xA5BC, 0xA853, 0xABDC, 0xB44E, 0xA47E, 0xA575, 0xB4BF,
+       0xB5A5, 0xBAD9, 0xBBA1, 0xA6D3, 0xA9CE, 0xA8E4, 0xABE1, 0xAB65, 0xAEC9, 0xA4A4, 0xA457, 0xA455,
+       0xA4BA, 0xA57E, 0xAACC, 0xA9D2, 0xA6B9, 0xB8D3, 0xA655, 0xB5B9, 0xC5FD, 0xA8CF, 0xB171, 0xA8EC,
+       0xA5D1, 0xA6DC, 0xA641, 0xC1D9, 0xA7F3, 0xB3CC, 0xACD2, 0xA5FE};
+
 template<size_t N> bool among(const uint16_t (&list)[N], uint16_t value)
 {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
@@ -366,6 +377,8 @@ void analysisIntegrator::initAnalysis()
         wordStart[static_cast<std::size_t>(pos)] = -1;
         nameMark[static_cast<std::size_t>(pos)] = nameAttr::none;
     }
+    wordPcode.fill(0);
+    nameOverWord.fill(false);
     leastUpdate = 0;
     mostUpdate = auTotal;
     nailFrom = 0;
@@ -716,6 +729,55 @@ void analysisIntegrator::adjustDigitOne(int pos)
 
 // ---- Names and tones across words ----
 
+bool analysisIntegrator::followsNameAt(int pos) const
+{
+    return pos < auTotal && isChineseAt(pos)
+        && among(kAfterName, big5Value(au[static_cast<std::size_t>(pos)].b5code));
+}
+
+bool analysisIntegrator::nameFollowerAt(int pos) const
+{
+    // 到庭 當庭 到場 到案 證稱 答稱 陳稱 結證 供稱 辯稱 指稱 具結
+    static constexpr std::array<std::array<uint16_t, 2>, 12> verbs {{{0xA8EC, 0xAE78},
+                                                                     {0xB7ED, 0xAE78},
+                                                                     {0xA8EC, 0xB3F5},
+                                                                     {0xA8EC, 0xAED7},
+                                                                     {0xC3D2, 0xBAD9},
+                                                                     {0xB5AA, 0xBAD9},
+                                                                     {0xB3AF, 0xBAD9},
+                                                                     {0xB5B2, 0xC3D2},
+                                                                     {0xA8D1, 0xBAD9},
+                                                                     {0xC547, 0xBAD9},
+                                                                     {0xABFC, 0xBAD9},
+                                                                     {0xA8E3, 0xB5B2}}};
+    constexpr uint16_t kThrough = 0xB867; // 經
+    if (pos >= auTotal || !isChineseAt(pos))
+        return false;
+    const uint16_t first = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+    if (first == kThrough || followsNameAt(pos))
+        return true;
+    if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
+        return false;
+    const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
+    return std::any_of(verbs.begin(), verbs.end(),
+                       [&](const auto& v) { return v[0] == first && v[1] == second; });
+}
+
+int analysisIntegrator::givenNameEnd(int pos) const
+{
+    // The given name after a surname: one committed word of two characters, or one or two
+    // single characters, none of them a word that follows names (於, 也, 的 ...).
+    const auto startsWord = [&](int p, int len) {
+        return p < auTotal && isChineseAt(p) && wordStart[static_cast<std::size_t>(p)] == p
+            && au[static_cast<std::size_t>(p)].len == len && !followsNameAt(p);
+    };
+    if (startsWord(pos, 2))
+        return pos + 2;
+    if (!startsWord(pos, 1))
+        return pos;
+    return startsWord(pos + 1, 1) ? pos + 2 : pos + 1;
+}
+
 void analysisIntegrator::markName()
 {
     for (int pos = 0; pos < auTotal;) {
@@ -729,12 +791,19 @@ void analysisIntegrator::markName()
         const int surnameEnd = end;
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::givenName)
             ++end;
+        if (end == surnameEnd)
+            end = givenNameEnd(surnameEnd);
         if (end == surnameEnd) {
             pos = end;
             continue;
         }
         const int first = au[static_cast<std::size_t>(pos)].vuInd;
         const int units = au[static_cast<std::size_t>(end - 1)].vuInd + 1 - first;
+        // A name is read as one word: its third tones change from the readings its
+        // characters were committed with, not from what their own words made of them.
+        for (int k = first; k < first + units; ++k)
+            if (wordPcode[static_cast<std::size_t>(k)] != 0)
+                vu[static_cast<std::size_t>(k)].pcode = wordPcode[static_cast<std::size_t>(k)];
         if (units == 4 || units == 5) {
             groupVoices(first, 2);
             groupVoices(first + 2, units - 2);

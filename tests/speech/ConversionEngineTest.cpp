@@ -318,6 +318,41 @@ TEST_F(ConversionEngine, RuleScoresPickTheSenseAndSurnamesMakeNames)
     EXPECT_EQ(units[2].semantic, fixtureSema::Name);
 }
 
+TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
+{
+    // 李 is a surname only where its rule finds a role word before it; the given name
+    // after it (one word of two characters, or up to two single characters, not a word that
+    // follows names such as 很) is read with it as one word.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("李", {"ㄌㄧˇ"}, {{S(fixtureSema::Fname, 1, false)}});
+    tables.addChar("美", {"ㄇㄟˇ"});
+    tables.addChar("被", {"ㄅㄟˋ"});
+    tables.addChar("告", {"ㄍㄠˋ"});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
+    rules.add(1, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        return w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+                && e.voc(e.firstCandidate(w.start - 2)).len == 2
+            ? 5 | ruleResult::leftMatched
+            : 0;
+    });
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // The given name's own word already turned 小 to the second tone: 李 changes too.
+        {"被告李小美", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄒㄧㄠˊ ㄇㄟˇ"},
+        {"被告李小我", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄒㄧㄠˊ ㄨㄛˇ"},
+        // 很 follows the name: 我 keeps its tone before the 很 that changed.
+        {"被告李我很好", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
+        // No role word: no name, single words fall into feet of two.
+        {"李小我", "ㄌㄧˇ ㄒㄧㄠˊ ㄨㄛˇ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
 TEST_F(ConversionEngine, RepellentSenseWithoutMatchDropsOut)
 {
     const auto S = &FixtureTables::sense;
