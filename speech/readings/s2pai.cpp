@@ -79,6 +79,17 @@ constexpr uint16_t kAfterName[]
        0xA4BA, 0xA57E, 0xAACC, 0xA9D2, 0xA6B9, 0xB8D3, 0xA655, 0xB5B9, 0xC5FD, 0xA8CF, 0xB171, 0xA8EC,
        0xA5D1, 0xA6DC, 0xA641, 0xC1D9, 0xA7F3, 0xB3CC, 0xACD2, 0xA5FE};
 
+// What its bearer does right after a name in court text, whether the dictionary holds the
+// word or not: 到庭 當庭 到場 到案 證稱 答稱 陳稱 結證 供稱 辯稱 指稱 具結 證述 代理 聲請 否認
+// 表示 陳述 提出 坦承 承認, and 律師.
+constexpr uint16_t kNameVerbs[][2]
+    = {{0xA8EC, 0xAE78}, {0xB7ED, 0xAE78}, {0xA8EC, 0xB3F5}, {0xA8EC, 0xAED7}, {0xC3D2, 0xBAD9},
+       {0xB5AA, 0xBAD9}, {0xB3AF, 0xBAD9}, {0xB5B2, 0xC3D2}, {0xA8D1, 0xBAD9}, {0xC547, 0xBAD9},
+       {0xABFC, 0xBAD9}, {0xA8E3, 0xB5B2}, {0xC3D2, 0xAD7A}, {0xA54E, 0xB27A}, {0xC16E, 0xBDD0},
+       {0xA75F, 0xBB7B}, {0xAAED, 0xA5DC}, {0xB3AF, 0xAD7A}, {0xB4A3, 0xA558}, {0xA95A, 0xA9D3},
+       {0xA9D3, 0xBB7B}, {0xABDF, 0xAE76}};
+constexpr uint16_t kThrough = 0xB867; // 經
+
 template<size_t N> bool among(const uint16_t (&list)[N], uint16_t value)
 {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
@@ -735,31 +746,17 @@ bool analysisIntegrator::followsNameAt(int pos) const
         && among(kAfterName, big5Value(au[static_cast<std::size_t>(pos)].b5code));
 }
 
-bool analysisIntegrator::nameFollowerAt(int pos) const
+bool analysisIntegrator::nameFollowerAt(int pos, bool verbsOnly) const
 {
-    // 到庭 當庭 到場 到案 證稱 答稱 陳稱 結證 供稱 辯稱 指稱 具結
-    static constexpr std::array<std::array<uint16_t, 2>, 12> verbs {{{0xA8EC, 0xAE78},
-                                                                     {0xB7ED, 0xAE78},
-                                                                     {0xA8EC, 0xB3F5},
-                                                                     {0xA8EC, 0xAED7},
-                                                                     {0xC3D2, 0xBAD9},
-                                                                     {0xB5AA, 0xBAD9},
-                                                                     {0xB3AF, 0xBAD9},
-                                                                     {0xB5B2, 0xC3D2},
-                                                                     {0xA8D1, 0xBAD9},
-                                                                     {0xC547, 0xBAD9},
-                                                                     {0xABFC, 0xBAD9},
-                                                                     {0xA8E3, 0xB5B2}}};
-    constexpr uint16_t kThrough = 0xB867; // 經
     if (pos >= auTotal || !isChineseAt(pos))
         return false;
     const uint16_t first = big5Value(au[static_cast<std::size_t>(pos)].b5code);
-    if (first == kThrough || followsNameAt(pos))
+    if (!verbsOnly && (first == kThrough || followsNameAt(pos)))
         return true;
     if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
         return false;
     const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
-    return std::any_of(verbs.begin(), verbs.end(),
+    return std::any_of(std::begin(kNameVerbs), std::end(kNameVerbs),
                        [&](const auto& v) { return v[0] == first && v[1] == second; });
 }
 
