@@ -353,6 +353,51 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
 
+TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacterIsStranded)
+{
+    // 單 is a surname after a role word unless 純 follows it (單純 "simply"): 單純華 before
+    // 否認 is still a name, 華 making no word with anything; 單純否認 and 單純也否認 are not.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("單", {"ㄉㄢ", "ㄕㄢˋ"},
+                   {{S(fixtureSema::Verb, 0, false)}, {S(fixtureSema::Fname, 1, false)}});
+    for (const auto& [character, reading] :
+         std::vector<std::pair<const char*, const char*>> {{"純", "ㄔㄨㄣˊ"},
+                                                           {"華", "ㄏㄨㄚˊ"},
+                                                           {"否", "ㄈㄡˇ"},
+                                                           {"認", "ㄖㄣˋ"},
+                                                           {"也", "ㄧㄝˇ"},
+                                                           {"被", "ㄅㄟˋ"},
+                                                           {"告", "ㄍㄠˋ"}})
+        tables.addChar(character, {reading});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    tables.addWord("單純", "ㄉㄢ ㄔㄨㄣˊ", 5, 5);
+    tables.addWord("否認", "ㄈㄡˇ ㄖㄣˋ", 5, 5);
+    const std::string pure = big5("純");
+    const auto pureCode
+        = static_cast<uint16_t>(static_cast<uint8_t>(pure[0]) | static_cast<uint8_t>(pure[1]) << 8);
+    rules.add(1, [pureCode](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        if (w.end < e.unitCount() && e.unit(w.end).b5code == pureCode)
+            return ruleResult::invalid;
+        return w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+                && e.voc(e.firstCandidate(w.start - 2)).len == 2
+            ? 5 | ruleResult::leftMatched
+            : 0;
+    });
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"被告單純華否認", "ㄅㄟˋ ㄍㄠˋ ㄕㄢˋ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
+        {"被告單純否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄈㄡˇ ㄖㄣˋ"},
+        {"被告單純也否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄧㄝˊ ㄈㄡˇ ㄖㄣˋ"},
+        // Without the role word no name's place: the word stays.
+        {"單純華否認", "ㄉㄢ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
 TEST_F(ConversionEngine, RepellentSenseWithoutMatchDropsOut)
 {
     const auto S = &FixtureTables::sense;
