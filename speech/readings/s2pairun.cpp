@@ -429,8 +429,10 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
             a.inc = m.inc;
         }
         if (len == 1) {
-            // Only a surname its rule found in a name's place starts a name.
-            if (tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0)
+            // Only a surname its rule found in a name's place on its left (a role word, 姓, a
+            // word joining parties, the sentence's start) starts a name; before a title alone
+            // (李小姐) it is a surname and a title, two words.
+            if (tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0 && r.lApplied)
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
             else if (tab->branchTo(tab->category(semCategory::Gname), r.sema))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::givenName;

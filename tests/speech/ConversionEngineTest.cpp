@@ -330,11 +330,12 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
     tables.addChar("告", {"ㄍㄠˋ"});
     tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
     tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
+    // The rule scores anywhere (as before a title such as 小姐) but finds a name's place on
+    // the left only after a role word.
     rules.add(1, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
-        return w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
-                && e.voc(e.firstCandidate(w.start - 2)).len == 2
-            ? 5 | ruleResult::leftMatched
-            : 0;
+        const bool role = w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+            && e.voc(e.firstCandidate(w.start - 2)).len == 2;
+        return role ? 5 | ruleResult::leftMatched : 5;
     });
     const struct
     {
@@ -346,7 +347,7 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
         {"被告李小我", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄒㄧㄠˊ ㄨㄛˇ"},
         // 很 follows the name: 我 keeps its tone before the 很 that changed.
         {"被告李我很好", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
-        // No role word: no name, single words fall into feet of two.
+        // No name's place on the left: a surname and words, falling into feet of two.
         {"李小我", "ㄌㄧˇ ㄒㄧㄠˊ ㄨㄛˇ"},
     };
     for (const auto& c : cases)
