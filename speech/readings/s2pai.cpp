@@ -801,13 +801,14 @@ void analysisIntegrator::markName()
         for (int k = first; k < first + units; ++k)
             if (wordPcode[static_cast<std::size_t>(k)] != 0)
                 vu[static_cast<std::size_t>(k)].pcode = wordPcode[static_cast<std::size_t>(k)];
+        groupVoices(first, units);
         if (units == 4 || units == 5) {
+            // Said as surname and given name, their third tones changed over the whole name.
             groupVoices(first, 2);
             groupVoices(first + 2, units - 2);
             vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Fname);
             vu[static_cast<std::size_t>(first + 2)].semantic = tab->category(semCategory::Gname);
         } else {
-            groupVoices(first, units);
             vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Name);
         }
         pos = end;

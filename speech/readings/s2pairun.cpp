@@ -436,6 +436,11 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
             else if (tab->branchTo(tab->category(semCategory::Gname), r.sema))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::givenName;
+        } else if (len == 2 && tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0
+                   && r.lApplied) {
+            // A compound surname (歐陽, 百里) found in a name's place starts a name as well.
+            nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
+            nameMark[static_cast<std::size_t>(pos + 1)] = nameAttr::surname;
         }
         sema = r.sema;
     }

@@ -330,6 +330,8 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
     tables.addChar("告", {"ㄍㄠˋ"});
     tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
     tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
+    tables.addChar("里", {"ㄌㄧˇ"});
+    tables.addWord("百里", "ㄅㄞˇ ㄌㄧˇ", 5, 5, {S(fixtureSema::Fname, 1, false)});
     // The rule scores anywhere (as before a title such as 小姐) but finds a name's place on
     // the left only after a role word.
     rules.add(1, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
@@ -352,6 +354,11 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
     };
     for (const auto& c : cases)
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
+
+    // A compound surname and its given name: third tones over the whole name, said as
+    // surname and given name.
+    EXPECT_EQ(reading("被告百里小我"), "ㄅㄟˋ ㄍㄠˋ ㄅㄞˊ ㄌㄧˊ ㄒㄧㄠˊ ㄨㄛˇ");
+    EXPECT_EQ(cuts(), "[][][]");
 }
 
 TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacterIsStranded)
