@@ -130,9 +130,14 @@ bool analysisIntegrator::nameOutlastsWord(int pos)
         return false;
     };
     const auto hanzi = [&](int p) {
+        if (p >= mostUpdate || !isChineseAt(p))
+            return false;
         const auto c = static_cast<uint16_t>(au[static_cast<std::size_t>(p)].b5code);
-        return p < mostUpdate && isChineseAt(p) && ((c & 0xFF) << 8 | c >> 8) >= 0xA440;
+        return ((c & 0xFF) << 8 | c >> 8) >= 0xA440;
     };
+    // Surname, two given-name characters and at least one character after them.
+    if (pos + 3 >= mostUpdate)
+        return false;
     const int stranded = pos + 2;
     if (!hanzi(pos + 1) || !hanzi(stranded) || followsNameAt(stranded))
         return false;
