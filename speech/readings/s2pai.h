@@ -95,8 +95,8 @@ private:
     void preferNamesOverWords();
     // A single-character word that follows a name rather than ends it (於, 也, 的 ...).
     bool followsNameAt(int pos) const;
-    // What comes after a name in court text: a verb of appearing or testifying (到庭, 當庭,
-    // 證稱 ...) or 律師 and, unless only those count, a word that follows names or 經.
+    // What comes after a name in court text: a verb of appearing, testifying or procedure
+    // (到庭, 證稱, 否認 ...) or 律師 and, unless only those count, a connective (經, 於 ...).
     bool nameFollowerAt(int pos, bool verbsOnly = false) const;
 
     void concludeOfLength(int minLen, int maxLen);

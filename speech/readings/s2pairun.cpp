@@ -110,11 +110,12 @@ bool analysisIntegrator::nameOutlastsWord(int pos)
 {
     // 被告單純華否認: the surname and the first character of the given name make a word
     // (單純), the next character is stranded, in no word of its own or with its neighbours,
-    // and a word of its own or what follows names comes after it (否認, 到庭, 於). That
-    // shape is a name of three characters, so the word gives way, provided the surname's
-    // rule finds a name's place on its left; what would follow the surname alone (純, ruled
-    // out) no longer counts. When the given name makes a word too (經緯 in 曾經緯), only a
-    // verb of appearing or testifying after it shows the name (曾經營 stays a word).
+    // and what follows names in court text comes after it: a verb of appearing, testifying or
+    // procedure (否認, 到庭, 證稱 ...) or a connective (經, 於 ...). That shape is a name of
+    // three characters, so the word gives way, provided the surname's rule finds a name's
+    // place on its left; what would follow the surname alone (純, ruled out) no longer
+    // counts. When the given name makes a word too (經緯 in 曾經緯), only such a verb shows
+    // the name. A verb and its object after the word (曾經騎機車) show none.
     const uint8_t name = tab->category(semCategory::Name);
     const auto wordAt = [&](int p, int minLen, int maxLen, bool names) {
         for (int c = au[static_cast<std::size_t>(p)].splink; c >= 0; c = voc(c).next) {
@@ -146,9 +147,7 @@ bool analysisIntegrator::nameOutlastsWord(int pos)
     if (wordAt(pos + 1, 3, 4, false) || wordAt(stranded, 2, 4, false))
         return false;
     const int next = stranded + 1;
-    const bool followed = wordAt(pos + 1, 2, 2, false)
-        ? nameFollowerAt(next, true)
-        : hanzi(next) && (wordAt(next, 2, 4, false) || nameFollowerAt(next));
+    const bool followed = nameFollowerAt(next, wordAt(pos + 1, 2, 2, false));
     if (!followed)
         return false;
     if (!surnameStartsName(pos, mostUpdate))

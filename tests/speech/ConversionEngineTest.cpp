@@ -364,7 +364,8 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
 TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacterIsStranded)
 {
     // 單 is a surname after a role word unless 純 follows it (單純 "simply"): 單純華 before
-    // 否認 is still a name, 華 making no word with anything; 單純否認 and 單純也否認 are not.
+    // 否認 is still a name, 華 making no word with anything; 單純否認, 單純也否認 and 單純騎機車
+    // are not.
     const auto S = &FixtureTables::sense;
     tables.addChar("單", {"ㄉㄢ", "ㄕㄢˋ"},
                    {{S(fixtureSema::Verb, 0, false)}, {S(fixtureSema::Fname, 1, false)}});
@@ -375,11 +376,15 @@ TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacte
                                                            {"認", "ㄖㄣˋ"},
                                                            {"也", "ㄧㄝˇ"},
                                                            {"被", "ㄅㄟˋ"},
-                                                           {"告", "ㄍㄠˋ"}})
+                                                           {"告", "ㄍㄠˋ"},
+                                                           {"騎", "ㄑㄧˊ"},
+                                                           {"機", "ㄐㄧ"},
+                                                           {"車", "ㄔㄜ"}})
         tables.addChar(character, {reading});
     tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
     tables.addWord("單純", "ㄉㄢ ㄔㄨㄣˊ", 5, 5);
     tables.addWord("否認", "ㄈㄡˇ ㄖㄣˋ", 5, 5);
+    tables.addWord("機車", "ㄐㄧ ㄔㄜ", 5, 5);
     const std::string pure = big5("純");
     const auto pureCode
         = static_cast<uint16_t>(static_cast<uint8_t>(pure[0]) | static_cast<uint8_t>(pure[1]) << 8);
@@ -399,6 +404,8 @@ TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacte
         {"被告單純華否認", "ㄅㄟˋ ㄍㄠˋ ㄕㄢˋ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
         {"被告單純否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄈㄡˇ ㄖㄣˋ"},
         {"被告單純也否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄧㄝˊ ㄈㄡˇ ㄖㄣˋ"},
+        // A verb and its object follow the word, not what follows a name.
+        {"被告單純騎機車", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄑㄧˊ ㄐㄧ ㄔㄜ"},
         // Without the role word no name's place: the word stays.
         {"單純華否認", "ㄉㄢ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
     };
