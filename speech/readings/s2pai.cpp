@@ -68,6 +68,39 @@ bool keepsOne(uint16_t after)
         || after == kMonth || after == kDayNumber;
 }
 
+// Single-character words that follow a name rather than end it: 於 在 是 有 也 都 又 已 均 亦
+// 仍 則 即 並 因 與 和 及 向 對 為 以 被 把 將 之 的 了 不 未 沒 很 就 才 只 曾 等 稱 說 而 或 其 後
+// 前 時 中 上 下 內 外 者 所 此 該 各 給 讓 使 從 到 由 至 再 還 更 最 皆 全, and the modal words and
+// adverbs that lead a verb: 想 要 會 能 可 應 願 敢 肯 須 需 必 常 總 竟 卻 屢 僅 確.
+constexpr uint16_t kAfterName[]
+    = {0xA9F3, 0xA662, 0xAC4F, 0xA6B3, 0xA45D, 0xB3A3, 0xA453, 0xA477, 0xA7A1, 0xA5E7, 0xA4B4, 0xAB68, 0xA759,
+       0xA8C3, 0xA65D, 0xBB50, 0xA94D, 0xA4CE, 0xA656, 0xB9EF, 0xACB0, 0xA548, 0xB351, 0xA7E2, 0xB14E, 0xA4A7,
+       0xAABA, 0xA446, 0xA4A3, 0xA5BC, 0xA853, 0xABDC, 0xB44E, 0xA47E, 0xA575, 0xB4BF, 0xB5A5, 0xBAD9, 0xBBA1,
+       0xA6D3, 0xA9CE, 0xA8E4, 0xABE1, 0xAB65, 0xAEC9, 0xA4A4, 0xA457, 0xA455, 0xA4BA, 0xA57E, 0xAACC, 0xA9D2,
+       0xA6B9, 0xB8D3, 0xA655, 0xB5B9, 0xC5FD, 0xA8CF, 0xB171, 0xA8EC, 0xA5D1, 0xA6DC, 0xA641, 0xC1D9, 0xA7F3,
+       0xB3CC, 0xACD2, 0xA5FE, 0xB751, 0xAD6E, 0xB77C, 0xAFE0, 0xA569, 0xC0B3, 0xC440, 0xB4B1, 0xAAD6, 0xB6B7,
+       0xBBDD, 0xA5B2, 0xB160, 0xC160, 0xB3BA, 0xAB6F, 0xB9F0, 0xB6C8, 0xBD54};
+
+// What its bearer does right after a name in court text, whether the dictionary holds the
+// word or not: 到庭 當庭 到場 到案 證稱 答稱 陳稱 結證 供稱 辯稱 指稱 具結 證述 代理 聲請 否認
+// 表示 陳述 提出 坦承 承認 律師 同意 請求 主張 不服 委任 涉嫌 涉犯 諭知 宣示 朗讀 提起 聲明 陳報
+// 出庭 作證 認罪 供述 上訴 抗告 答辯 辯護 指認 到院 未到.
+constexpr uint16_t kNameVerbs[][2]
+    = {{0xA8EC, 0xAE78}, {0xB7ED, 0xAE78}, {0xA8EC, 0xB3F5}, {0xA8EC, 0xAED7}, {0xC3D2, 0xBAD9},
+       {0xB5AA, 0xBAD9}, {0xB3AF, 0xBAD9}, {0xB5B2, 0xC3D2}, {0xA8D1, 0xBAD9}, {0xC547, 0xBAD9},
+       {0xABFC, 0xBAD9}, {0xA8E3, 0xB5B2}, {0xC3D2, 0xAD7A}, {0xA54E, 0xB27A}, {0xC16E, 0xBDD0},
+       {0xA75F, 0xBB7B}, {0xAAED, 0xA5DC}, {0xB3AF, 0xAD7A}, {0xB4A3, 0xA558}, {0xA95A, 0xA9D3},
+       {0xA9D3, 0xBB7B}, {0xABDF, 0xAE76}, {0xA650, 0xB74E}, {0xBDD0, 0xA844}, {0xA544, 0xB169},
+       {0xA4A3, 0xAA41}, {0xA965, 0xA5F4}, {0xAF41, 0xB6FB}, {0xAF41, 0xA5C7}, {0xBFD9, 0xAABE},
+       {0xABC5, 0xA5DC}, {0xAED4, 0xC5AA}, {0xB4A3, 0xB05F}, {0xC16E, 0xA9FA}, {0xB3AF, 0xB3F8},
+       {0xA558, 0xAE78}, {0xA740, 0xC3D2}, {0xBB7B, 0xB86F}, {0xA8D1, 0xAD7A}, {0xA457, 0xB644},
+       {0xA7DC, 0xA769}, {0xB5AA, 0xC547}, {0xC547, 0xC540}, {0xABFC, 0xBB7B}, {0xA8EC, 0xB07C},
+       {0xA5BC, 0xA8EC}};
+// The connectives of court text that open what is said of a name: 經 於 則 亦 並 即 均 等 為 因 與
+// 及.
+constexpr uint16_t kNameJoins[]
+    = {0xB867, 0xA9F3, 0xAB68, 0xA5E7, 0xA8C3, 0xA759, 0xA7A1, 0xB5A5, 0xACB0, 0xA65D, 0xBB50, 0xA4CE};
+
 template<size_t N> bool among(const uint16_t (&list)[N], uint16_t value)
 {
     return std::find(std::begin(list), std::end(list), value) != std::end(list);
@@ -366,6 +399,8 @@ void analysisIntegrator::initAnalysis()
         wordStart[static_cast<std::size_t>(pos)] = -1;
         nameMark[static_cast<std::size_t>(pos)] = nameAttr::none;
     }
+    wordPcode.fill(0);
+    nameOverWord.fill(false);
     leastUpdate = 0;
     mostUpdate = auTotal;
     nailFrom = 0;
@@ -716,6 +751,41 @@ void analysisIntegrator::adjustDigitOne(int pos)
 
 // ---- Names and tones across words ----
 
+bool analysisIntegrator::followsNameAt(int pos) const
+{
+    return pos < auTotal && isChineseAt(pos)
+        && among(kAfterName, big5Value(au[static_cast<std::size_t>(pos)].b5code));
+}
+
+bool analysisIntegrator::nameFollowerAt(int pos, bool verbsOnly) const
+{
+    if (pos >= auTotal || !isChineseAt(pos))
+        return false;
+    const uint16_t first = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+    if (!verbsOnly && among(kNameJoins, first))
+        return true;
+    if (pos + 1 >= auTotal || !isChineseAt(pos + 1))
+        return false;
+    const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
+    return std::any_of(std::begin(kNameVerbs), std::end(kNameVerbs),
+                       [&](const auto& v) { return v[0] == first && v[1] == second; });
+}
+
+int analysisIntegrator::givenNameEnd(int pos) const
+{
+    // The given name after a surname: one committed word of two characters, or one or two
+    // single characters, none of them a word that follows names (於, 也, 的 ...).
+    const auto startsWord = [&](int p, int len) {
+        return p < auTotal && isChineseAt(p) && wordStart[static_cast<std::size_t>(p)] == p
+            && au[static_cast<std::size_t>(p)].len == len && !followsNameAt(p);
+    };
+    if (startsWord(pos, 2))
+        return pos + 2;
+    if (!startsWord(pos, 1))
+        return pos;
+    return startsWord(pos + 1, 1) ? pos + 2 : pos + 1;
+}
+
 void analysisIntegrator::markName()
 {
     for (int pos = 0; pos < auTotal;) {
@@ -729,19 +799,27 @@ void analysisIntegrator::markName()
         const int surnameEnd = end;
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::givenName)
             ++end;
+        if (end == surnameEnd)
+            end = givenNameEnd(surnameEnd);
         if (end == surnameEnd) {
             pos = end;
             continue;
         }
         const int first = au[static_cast<std::size_t>(pos)].vuInd;
         const int units = au[static_cast<std::size_t>(end - 1)].vuInd + 1 - first;
+        // A name is read as one word: its third tones change from the readings its
+        // characters were committed with, not from what their own words made of them.
+        for (int k = first; k < first + units; ++k)
+            if (wordPcode[static_cast<std::size_t>(k)] != 0)
+                vu[static_cast<std::size_t>(k)].pcode = wordPcode[static_cast<std::size_t>(k)];
+        groupVoices(first, units);
         if (units == 4 || units == 5) {
+            // Said as surname and given name, their third tones changed over the whole name.
             groupVoices(first, 2);
             groupVoices(first + 2, units - 2);
             vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Fname);
             vu[static_cast<std::size_t>(first + 2)].semantic = tab->category(semCategory::Gname);
         } else {
-            groupVoices(first, units);
             vu[static_cast<std::size_t>(first)].semantic = tab->category(semCategory::Name);
         }
         pos = end;

@@ -90,8 +90,14 @@ private:
     void useRulesOfVoc();
     void useRulesOfChar();
     void runRulesOfLength(int minLen, int maxLen, const std::array<int, 5>& classes);
-    bool surnameStartsName(int pos);
+    bool surnameStartsName(int pos, int end);
+    bool nameOutlastsWord(int pos);
     void preferNamesOverWords();
+    // A single-character word that follows a name rather than ends it (於, 也, 的 ...).
+    bool followsNameAt(int pos) const;
+    // What comes after a name in court text: a verb of appearing, testifying or procedure
+    // (到庭, 證稱, 否認 ...) or 律師 and, unless only those count, a connective (經, 於 ...).
+    bool nameFollowerAt(int pos, bool verbsOnly = false) const;
 
     void concludeOfLength(int minLen, int maxLen);
     int getClosure(int minLen, int maxLen);
@@ -100,6 +106,7 @@ private:
 
     void postProcess();
     void markName();
+    int givenNameEnd(int pos) const;
     void markNumberAndAdjustOneNot();
     void adjustDigitOne(int pos);
     void adjustFreqOnNoneNTail();
@@ -125,6 +132,11 @@ private:
     std::array<uint16_t, unitAreaBytes / sizeof(voiceUnit)> unitChar {}; // character behind each voice unit
     std::array<int16_t, auMax + 1> wordStart {}; // start of the committed word covering a position, -1 none
     std::array<int16_t, auMax + 1> nameMark {}; // nameAttr of a position
+    // A surname whose name outlasts the word its first characters make: its rule judges
+    // what follows the whole name.
+    std::array<bool, auMax + 1> nameOverWord {};
+    // Each voice unit's reading as its committed word gave it, before any tone change.
+    std::array<uint16_t, unitAreaBytes / sizeof(voiceUnit)> wordPcode {};
     int auTotal = 0;
     int vuTotal = 0;
     int nb5Bot = 0;

@@ -24,7 +24,10 @@ void analysisIntegrator::runRulesOfLength(int minLen, int maxLen, const std::arr
                 if ((classes[static_cast<std::size_t>(len)] >> cls & 1) == 0)
                     continue;
                 const int mask = len > 1 ? 3 : (r.runFirst ? 1 : 2);
-                const ruleWindow window {leastUpdate, mostUpdate - 1, pos, pos + len};
+                const bool wholeName = len == 1 && nameOverWord[static_cast<std::size_t>(pos)]
+                    && tab->branchTo(tab->category(semCategory::Fname), r.sema);
+                const ruleWindow window {leastUpdate, mostUpdate - 1, pos,
+                                         wholeName ? mostUpdate : pos + len};
                 const uint16_t result = rules->runCluster(r, mask, window, *this);
                 int score = result & ruleResult::scoreMask;
                 if (result & ruleResult::invalid) {
@@ -61,11 +64,12 @@ void analysisIntegrator::useRulesOfVoc()
     concludeOfLength(2, 3);
 }
 
-bool analysisIntegrator::surnameStartsName(int pos)
+bool analysisIntegrator::surnameStartsName(int pos, int end)
 {
     // The surname sense's own rule is tried as the character pass would see it: with no
     // word running over the character, so that its exclusions (曾經, 單位, 解釋 ...) judge
-    // the word that follows. The trial leaves the lattice as it was.
+    // the word that follows, or with its right side past the end when what follows the
+    // name is judged elsewhere. The trial leaves the lattice as it was.
     const uint8_t surname = tab->category(semCategory::Fname);
     const auto savedVocs = samePhonLink::vocs;
     const auto savedRules = samePhonLink::rules;
@@ -86,7 +90,7 @@ bool analysisIntegrator::surnameStartsName(int pos)
             const ruleInfo r = rule(voc(c).rcInd + k);
             if (!r.valid || r.rulen == 0 || !tab->branchTo(surname, r.sema))
                 continue;
-            const ruleWindow window {leastUpdate, mostUpdate - 1, pos, pos + 1};
+            const ruleWindow window {leastUpdate, mostUpdate - 1, pos, end};
             const uint16_t result = rules->runCluster(r, r.runFirst ? 1 : 2, window, *this);
             found = (result & ruleResult::invalid) == 0 && (result & ruleResult::leftMatched) != 0
                 && (result & ruleResult::scoreMask) > 0;
@@ -100,6 +104,56 @@ bool analysisIntegrator::surnameStartsName(int pos)
     for (int q = 0; q <= auTotal; ++q)
         au[static_cast<std::size_t>(q)].splink = savedLinks[static_cast<std::size_t>(q)];
     return found;
+}
+
+bool analysisIntegrator::nameOutlastsWord(int pos)
+{
+    // 被告單純華否認: the surname and the first character of the given name make a word
+    // (單純), the next character is stranded, in no word of its own or with its neighbours,
+    // and what follows names in court text comes after it: a verb of appearing, testifying or
+    // procedure (否認, 到庭, 證稱 ...) or a connective (經, 於 ...). That shape is a name of
+    // three characters, so the word gives way, provided the surname's rule finds a name's
+    // place on its left; what would follow the surname alone (純, ruled out) no longer
+    // counts. When the given name makes a word too (經緯 in 曾經緯), only such a verb shows
+    // the name. A verb and its object after the word (曾經騎機車) show none.
+    const uint8_t name = tab->category(semCategory::Name);
+    const auto wordAt = [&](int p, int minLen, int maxLen, bool names) {
+        for (int c = au[static_cast<std::size_t>(p)].splink; c >= 0; c = voc(c).next) {
+            const vocaInfo& w = voc(c);
+            if (!w.valid || w.len < minLen || w.len > maxLen)
+                continue;
+            bool isName = false;
+            for (int k = 0; k < w.rcNum; ++k)
+                isName = isName || (rule(w.rcInd + k).valid && tab->branchTo(name, rule(w.rcInd + k).sema));
+            if (isName == names)
+                return true;
+        }
+        return false;
+    };
+    const auto hanzi = [&](int p) {
+        if (p >= mostUpdate || !isChineseAt(p))
+            return false;
+        const auto c = static_cast<uint16_t>(au[static_cast<std::size_t>(p)].b5code);
+        return ((c & 0xFF) << 8 | c >> 8) >= 0xA440;
+    };
+    // Surname, two given-name characters and at least one character after them.
+    if (pos + 3 >= mostUpdate)
+        return false;
+    const int stranded = pos + 2;
+    if (!hanzi(pos + 1) || !hanzi(stranded) || followsNameAt(stranded))
+        return false;
+    if (!wordAt(pos, 2, 2, false) || wordAt(pos, 3, 4, false) || wordAt(pos, 2, 4, true))
+        return false;
+    if (wordAt(pos + 1, 3, 4, false) || wordAt(stranded, 2, 4, false))
+        return false;
+    const int next = stranded + 1;
+    const bool followed = nameFollowerAt(next, wordAt(pos + 1, 2, 2, false));
+    if (!followed)
+        return false;
+    if (!surnameStartsName(pos, mostUpdate))
+        return false;
+    nameOverWord[static_cast<std::size_t>(pos)] = true;
+    return true;
 }
 
 void analysisIntegrator::preferNamesOverWords()
@@ -144,7 +198,8 @@ void analysisIntegrator::preferNamesOverWords()
         for (int q = std::max(leastUpdate, pos - 3); q < pos && !joinedLeft; ++q)
             for (int c = au[static_cast<std::size_t>(q)].splink; c >= 0 && !joinedLeft; c = voc(c).next)
                 joinedLeft = voc(c).valid && q + voc(c).len > pos && !endsWordAt(q);
-        if (!surnameHere || !swallowed || joinedLeft || !surnameStartsName(pos))
+        if (!surnameHere || !swallowed || joinedLeft
+            || !(surnameStartsName(pos, pos + 1) || nameOutlastsWord(pos)))
             continue;
         for (int c = au[static_cast<std::size_t>(pos)].splink; c >= 0; c = voc(c).next) {
             vocaInfo& w = voc(c);
@@ -351,6 +406,7 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
         wordStart[static_cast<std::size_t>(pos + k)] = static_cast<int16_t>(pos);
         voiceUnit& v = vu[static_cast<std::size_t>(au[static_cast<std::size_t>(pos + k)].vuInd)];
         v.pcode = word.pcode[k] & 0x3FFF;
+        wordPcode[static_cast<std::size_t>(au[static_cast<std::size_t>(pos + k)].vuInd)] = v.pcode;
         v.tone = identityTone();
         v.semantic = 0;
     }
@@ -377,10 +433,18 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
             a.inc = m.inc;
         }
         if (len == 1) {
-            if (tab->branchTo(tab->category(semCategory::Fname), r.sema))
+            // Only a surname its rule found in a name's place on its left (a role word, 姓, a
+            // word joining parties, the sentence's start) starts a name; before a title alone
+            // (李小姐) it is a surname and a title, two words.
+            if (tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0 && r.lApplied)
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
             else if (tab->branchTo(tab->category(semCategory::Gname), r.sema))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::givenName;
+        } else if (len == 2 && tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0
+                   && r.lApplied) {
+            // A compound surname (歐陽, 百里) found in a name's place starts a name as well.
+            nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
+            nameMark[static_cast<std::size_t>(pos + 1)] = nameAttr::surname;
         }
         sema = r.sema;
     }

@@ -318,6 +318,101 @@ TEST_F(ConversionEngine, RuleScoresPickTheSenseAndSurnamesMakeNames)
     EXPECT_EQ(units[2].semantic, fixtureSema::Name);
 }
 
+TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
+{
+    // 李 is a surname only where its rule finds a role word before it; the given name
+    // after it (one word of two characters, or up to two single characters, not a word that
+    // follows names such as 很) is read with it as one word.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("李", {"ㄌㄧˇ"}, {{S(fixtureSema::Fname, 1, false)}});
+    tables.addChar("美", {"ㄇㄟˇ"});
+    tables.addChar("被", {"ㄅㄟˋ"});
+    tables.addChar("告", {"ㄍㄠˋ"});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
+    tables.addChar("里", {"ㄌㄧˇ"});
+    tables.addWord("百里", "ㄅㄞˇ ㄌㄧˇ", 5, 5, {S(fixtureSema::Fname, 1, false)});
+    // The rule scores anywhere (as before a title such as 小姐) but finds a name's place on
+    // the left only after a role word.
+    rules.add(1, [](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        const bool role = w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+            && e.voc(e.firstCandidate(w.start - 2)).len == 2;
+        return role ? 5 | ruleResult::leftMatched : 5;
+    });
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // The given name's own word already turned 小 to the second tone: 李 changes too.
+        {"被告李小美", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄒㄧㄠˊ ㄇㄟˇ"},
+        {"被告李小我", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄒㄧㄠˊ ㄨㄛˇ"},
+        // 很 follows the name: 我 keeps its tone before the 很 that changed.
+        {"被告李我很好", "ㄅㄟˋ ㄍㄠˋ ㄌㄧˊ ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
+        // No name's place on the left: a surname and words, falling into feet of two.
+        {"李小我", "ㄌㄧˇ ㄒㄧㄠˊ ㄨㄛˇ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+
+    // A compound surname and its given name: third tones over the whole name, said as
+    // surname and given name.
+    EXPECT_EQ(reading("被告百里小我"), "ㄅㄟˋ ㄍㄠˋ ㄅㄞˊ ㄌㄧˊ ㄒㄧㄠˊ ㄨㄛˇ");
+    EXPECT_EQ(cuts(), "[][][]");
+}
+
+TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacterIsStranded)
+{
+    // 單 is a surname after a role word unless 純 follows it (單純 "simply"): 單純華 before
+    // 否認 is still a name, 華 making no word with anything; 單純否認, 單純也否認 and 單純騎機車
+    // are not.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("單", {"ㄉㄢ", "ㄕㄢˋ"},
+                   {{S(fixtureSema::Verb, 0, false)}, {S(fixtureSema::Fname, 1, false)}});
+    for (const auto& [character, reading] :
+         std::vector<std::pair<const char*, const char*>> {{"純", "ㄔㄨㄣˊ"},
+                                                           {"華", "ㄏㄨㄚˊ"},
+                                                           {"否", "ㄈㄡˇ"},
+                                                           {"認", "ㄖㄣˋ"},
+                                                           {"也", "ㄧㄝˇ"},
+                                                           {"被", "ㄅㄟˋ"},
+                                                           {"告", "ㄍㄠˋ"},
+                                                           {"騎", "ㄑㄧˊ"},
+                                                           {"機", "ㄐㄧ"},
+                                                           {"車", "ㄔㄜ"}})
+        tables.addChar(character, {reading});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    tables.addWord("單純", "ㄉㄢ ㄔㄨㄣˊ", 5, 5);
+    tables.addWord("否認", "ㄈㄡˇ ㄖㄣˋ", 5, 5);
+    tables.addWord("機車", "ㄐㄧ ㄔㄜ", 5, 5);
+    const std::string pure = big5("純");
+    const auto pureCode
+        = static_cast<uint16_t>(static_cast<uint8_t>(pure[0]) | static_cast<uint8_t>(pure[1]) << 8);
+    rules.add(1, [pureCode](const ruleWindow& w, analysisIntegrator& e) -> uint16_t {
+        if (w.end < e.unitCount() && e.unit(w.end).b5code == pureCode)
+            return ruleResult::invalid;
+        return w.start >= 2 && e.firstCandidate(w.start - 2) >= 0
+                && e.voc(e.firstCandidate(w.start - 2)).len == 2
+            ? 5 | ruleResult::leftMatched
+            : 0;
+    });
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"被告單純華否認", "ㄅㄟˋ ㄍㄠˋ ㄕㄢˋ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
+        {"被告單純否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄈㄡˇ ㄖㄣˋ"},
+        {"被告單純也否認", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄧㄝˊ ㄈㄡˇ ㄖㄣˋ"},
+        // A verb and its object follow the word, not what follows a name.
+        {"被告單純騎機車", "ㄅㄟˋ ㄍㄠˋ ㄉㄢ ㄔㄨㄣˊ ㄑㄧˊ ㄐㄧ ㄔㄜ"},
+        // Without the role word no name's place: the word stays.
+        {"單純華否認", "ㄉㄢ ㄔㄨㄣˊ ㄏㄨㄚˊ ㄈㄡˇ ㄖㄣˋ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
 TEST_F(ConversionEngine, RepellentSenseWithoutMatchDropsOut)
 {
     const auto S = &FixtureTables::sense;
