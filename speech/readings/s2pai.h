@@ -101,7 +101,7 @@ private:
     void postProcess();
     void markName();
     void markNumberAndAdjustOneNot();
-    void adjustDigitOne(int pos);
+    void adjustSingleDigit(int pos);
     void adjustFreqOnNoneNTail();
     void setPauses();
 
