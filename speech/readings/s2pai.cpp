@@ -19,7 +19,8 @@ constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB,
                    kZhi = 0xA4A7, kNot = 0xA4A3, kFullA = 0xA2CF, kMonth = 0xA4EB, kOrdinal = 0xB2C4,
                    kFirstDays = 0xAAEC, kDay = 0xA4E9, kDayNumber = 0xB8B9, kHundred = 0xA6CA,
                    kThousand = 0xA464, kTenThousand = 0xB855, kHundredMillion = 0xBBF5, kEvery = 0xA843,
-                   kWhole = 0xBEE3, kHowMany = 0xB458;
+                   kWhole = 0xBEE3, kHowMany = 0xB458, kTwo = 0xA447, kLiang = 0xA8E2, kLe = 0xA446,
+                   kI = 0xA7DA, kYou = 0xA741, kCountry = 0xB0EA, kEra = 0xA4B8, kYear = 0xA67E;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -60,6 +61,21 @@ constexpr compoundUnit kCompounds[] = {
     {0xA25F, code(12, 1, 1, 0), code(8, 2, 10, 1)}, // 加侖
     {0xA260, kQian, code(0, 2, 1, 2)}, // 千瓦
 };
+
+// What the digit 2 counts when it is said 兩 (2人, 2次, 2小時, 2公斤): measure words and
+// the nouns counted without one. A date (2月, 2日), a time (2時, 2點, 2分), a floor and the
+// units of a number (2千, 2萬) keep 二.
+constexpr uint16_t kCountedByTwo[] = {
+    0xA448 /*人*/, 0xA657 /*名*/, 0xA6B8 /*次*/, 0xA5F3 /*件*/, 0xADD3 /*個*/, 0xA6EC /*位*/, 0xB169 /*張*/,
+    0xBDF8 /*輛*/, 0xB0A6 /*隻*/, 0xA4E4 /*支*/, 0xA7E2 /*把*/, 0xA5BB /*本*/, 0xA5F7 /*份*/, 0xA4D1 /*天*/,
+    0xB667 /*週*/, 0xB5A7 /*筆*/, 0xA55D /*包*/, 0xB27E /*瓶*/, 0xAA4D /*杯*/, 0xB6F4 /*塊*/, 0xABD7 /*度*/,
+    0xB6A1 /*間*/, 0xB4C9 /*棟*/, 0xA578 /*台*/, 0xBB4F /*臺*/, 0xABCA /*封*/, 0xADBF /*倍*/, 0xBAD8 /*種*/,
+    0xC3FE /*類*/, 0xB7B3 /*歲*/, 0xB1F8 /*條*/, 0xB6B5 /*項*/, 0xB4DA /*款*/, 0xB4C1 /*期*/, 0xA4BD /*公*/,
+    0xA470 /*小*/, 0xADB6 /*頁*/, 0xC1FB /*顆*/, 0xB2C9 /*粒*/, 0xAEE8 /*株*/, 0xC2F9 /*雙*/, 0xAE4D /*套*/,
+    0xB2D5 /*組*/, 0xB6A4 /*隊*/, 0xAE61 /*家*/, 0xA4E1 /*戶*/, 0xB86F /*罪*/, 0xBDEB /*趟*/, 0xA65E /*回*/,
+    0xB94D /*遍*/, 0xA455 /*下*/, 0xA466 /*口*/, 0xBD63 /*箱*/, 0xB355 /*袋*/, 0xC5F8 /*罐*/, 0xB2B0 /*盒*/,
+    0xB3A1 /*部*/, 0xBFB4 /*艘*/, 0xAC5B /*架*/, 0xA8E3 /*具*/, 0xAA54 /*枚*/, 0xB56F /*發*/, 0xBCCB /*樣*/,
+    0xA6A8 /*成*/, 0xA67E /*年*/};
 
 // 一 keeps its tone before these: 一個, 一十, 一一, 一時, 一是, and a month or day number.
 bool keepsOne(uint16_t after)
@@ -552,10 +568,17 @@ void analysisIntegrator::readNumberString(const int* units, int count)
 {
     if (count <= 0)
         return;
-    // Capital and special forms are read as the plain numerals.
+    // Capital and special forms are read as the plain numerals. Every numeral starts
+    // from its own reading: a dictionary word inside the run (九九 in 一九九五) has
+    // already changed its tones, and the run is grouped afresh below.
     for (int k = 0; k < count; ++k) {
         const int v = units[k];
         const uint16_t c = unitChar[static_cast<std::size_t>(v)];
+        if (among(kChNum, c)) {
+            const uint16_t own = tab->b52pcode(storedForm(c));
+            if (own != 0)
+                vu[static_cast<std::size_t>(v)].pcode = own;
+        }
         uint16_t readAs = 0;
         if (c == kCapitalThree)
             readAs = kThree;
@@ -661,7 +684,7 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
 
     for (int pos = 0; pos < auTotal; ++pos) {
         if (au[static_cast<std::size_t>(pos)].b5code == auMarker::digits) {
-            adjustDigitOne(pos);
+            adjustSingleDigit(pos);
             continue;
         }
         if (!isChineseAt(pos) || inNumber[static_cast<std::size_t>(pos)])
@@ -694,11 +717,14 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
             ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
             : 0;
         // 一 as the digit of a date (三月一日) or an ordinal (第一, 初一), or between a
-        // doubled verb (等一等, 看一看), whatever words the tables made there.
+        // doubled verb (等一等, 看一看, 看了一看), whatever words the tables made there.
         const bool dateDay = before == kMonth
             && ((pos >= 2 && isNumeralPosition(pos - 2)) || after == kDay || after == kDayNumber);
-        const bool plainDigit
-            = dateDay || before == kOrdinal || before == kFirstDays || (before != 0 && before == after);
+        const uint16_t beforeLe = before == kLe && pos >= 2 && isChineseAt(pos - 2)
+            ? big5Value(au[static_cast<std::size_t>(pos - 2)].b5code)
+            : 0;
+        const bool doubledVerb = after != 0 && (before == after || beforeLe == after);
+        const bool plainDigit = dateDay || before == kOrdinal || before == kFirstDays || doubledVerb;
         const int start = wordStart[static_cast<std::size_t>(pos)];
         if (start >= 0 && au[static_cast<std::size_t>(start)].len > 1) {
             const int len = au[static_cast<std::size_t>(start)].len;
@@ -718,8 +744,21 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
                     vu[static_cast<std::size_t>(v)].pcode = plain;
                 continue;
             }
-            // A word stored with 一 in its own tone (一致) is said like 一 standing alone.
-            if (start == pos && tone(vu[static_cast<std::size_t>(v)].pcode) == toneFirst && !keepsOne(after))
+            // A word stored with 一 in its own tone (一致) is said like 一 standing alone; so is
+            // 一 after 不 when it leads a word of its own (不一定, 不一樣, however the tables
+            // split them), not 不一 closing a phrase (參差不一).
+            auto leadsWordAfterNot = [&] {
+                if (before != kNot || after < 0xA440)
+                    return false;
+                if (start + len - 1 > pos)
+                    return true;
+                const uint16_t pair[2] = {au[static_cast<std::size_t>(pos)].b5code,
+                                          au[static_cast<std::size_t>(pos + 1)].b5code};
+                std::array<vocaIndexInfo, kMaxCandidatesPerQuery> found {};
+                return tab->getVocIndices(pair, 2, found.data(), kMaxCandidatesPerQuery) > 0;
+            };
+            const bool leads = start == pos || leadsWordAfterNot();
+            if (leads && tone(vu[static_cast<std::size_t>(v)].pcode) == toneFirst && !keepsOne(after))
                 setFreqDependOnNext(v);
             continue;
         }
@@ -731,20 +770,32 @@ void analysisIntegrator::markNumberAndAdjustOneNot()
     }
 }
 
-void analysisIntegrator::adjustDigitOne(int pos)
+void analysisIntegrator::adjustSingleDigit(int pos)
 {
-    // The single digit 1 counting what follows (1年, 1人, 1千元, 折算1日) is said like 一
-    // before it; as the day of a month (5月1日, 每月1日), a month (1月), after 第 or 之
-    // (第1, 之1) and before a mark or another run it stays as written.
     const analysisUnit& a = au[static_cast<std::size_t>(pos)];
-    if (a.len != 1 || unitChar[static_cast<std::size_t>(a.vuInd)] != kOne)
+    if (a.len != 1)
         return;
+    const uint16_t digit = unitChar[static_cast<std::size_t>(a.vuInd)];
     const uint16_t before
         = pos > 0 && isChineseAt(pos - 1) ? big5Value(au[static_cast<std::size_t>(pos - 1)].b5code) : 0;
     const uint16_t after = pos + 1 < auTotal && isChineseAt(pos + 1)
         ? big5Value(au[static_cast<std::size_t>(pos + 1)].b5code)
         : 0;
-    if (after < 0xA440 || keepsOne(after) || before == kMonth || before == kOrdinal || before == kZhi)
+    if (after < 0xA440 || before == kOrdinal || before == kZhi)
+        return;
+    if (digit == kTwo) {
+        // The single digit 2 counting what follows is said 兩 (2人, 2次, 有期徒刑2年); a
+        // year of an era (民國2年, 西元2年) keeps 二.
+        const bool eraYear = after == kYear && (before == kCountry || before == kEra);
+        const uint16_t liang = tab->b52pcode(storedForm(kLiang));
+        if (among(kCountedByTwo, after) && !eraYear && liang != 0)
+            vu[static_cast<std::size_t>(a.vuInd)].pcode = liang;
+        return;
+    }
+    // The single digit 1 counting what follows (1年, 1人, 1千元, 折算1日) is said like 一
+    // before it; as the day of a month (5月1日, 每月1日), a month (1月), after 第 or 之
+    // (第1, 之1) and before a mark or another run it stays as written.
+    if (digit != kOne || keepsOne(after) || before == kMonth)
         return;
     setFreqDependOnNext(a.vuInd);
 }
@@ -838,6 +889,18 @@ void analysisIntegrator::adjustFreqOnNoneNTail()
             if (a.cut == voiceCut::last)
                 a.cut = voiceCut::inner;
             b.cut = voiceCut::last;
+            continue;
+        }
+        // A pronoun object leans on the one-syllable verb or preposition before it (請你,
+        // 給我, 把我): the two make one foot, so the verb changes before the pronoun even
+        // when the pronoun has itself become second (請你往北走 ㄑㄧㄥˊ ㄋㄧˊ ㄨㄤˇ).
+        const uint16_t objectChar = unitChar[static_cast<std::size_t>(k + 1)];
+        const uint16_t verbChar = unitChar[static_cast<std::size_t>(k)];
+        // The pronoun may begin a word the tables made with what follows (你想, 我所).
+        if (tone(a.pcode) == toneThird && tone(b.pcode) == toneSecond && a.cut == voiceCut::none
+            && (b.cut == voiceCut::none || b.cut == voiceCut::first)
+            && (objectChar == kI || objectChar == kYou) && verbChar != kI && verbChar != kYou) {
+            a.pcode = withTone(a.pcode, toneSecond);
             continue;
         }
         if (tone(a.pcode) != toneThird || tone(b.pcode) != toneThird)

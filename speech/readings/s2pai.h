@@ -108,7 +108,7 @@ private:
     void markName();
     int givenNameEnd(int pos) const;
     void markNumberAndAdjustOneNot();
-    void adjustDigitOne(int pos);
+    void adjustSingleDigit(int pos);
     void adjustFreqOnNoneNTail();
     void setPauses();
 

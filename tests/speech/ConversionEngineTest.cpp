@@ -61,6 +61,7 @@ protected:
         tables.addChar("條", {"ㄊㄧㄠˊ"});
         tables.addChar("下", {"ㄒㄧㄚˋ"});
         tables.addChar("致", {"ㄓˋ"});
+        tables.addChar("了", {"ㄌㄜ˙"});
         tables.addWord("一條", "ㄧˋ ㄊㄧㄠˊ", 5, 5);
         tables.addWord("第一", "ㄉㄧˋ ㄧ", 5, 5);
         tables.addWord("一致", "ㄧ ㄓˋ", 5, 5);
@@ -85,6 +86,12 @@ protected:
         tables.addWord("處理", "ㄔㄨˇ ㄌㄧˇ", 5, 5);
         tables.addWord("此案", "ㄘˇ ㄢˋ", 5, 5);
         tables.addWord("手寫稿", "ㄕㄡˇ ㄒㄧㄝˇ ㄍㄠˇ", 5, 5);
+        tables.addChar("請", {"ㄑㄧㄥˇ"});
+        tables.addChar("往", {"ㄨㄤˇ"});
+        tables.addChar("北", {"ㄅㄟˇ"});
+        tables.addChar("走", {"ㄗㄡˇ"});
+        tables.addChar("想", {"ㄒㄧㄤˇ"});
+        tables.addWord("你想", "ㄋㄧˇ ㄒㄧㄤˇ", 5, 5);
         engine->install(tables, &rules);
     }
 
@@ -170,6 +177,7 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
              Case {"第一天", "ㄉㄧˋ ㄧ ㄊㄧㄢ"}, // so does an ordinal
              Case {"等一等", "ㄉㄥˇ ㄧ ㄉㄥˇ"}, // a verb doubled around 一, whatever the words
              Case {"等一", "ㄉㄥˇ ㄧ"},
+             Case {"等了一等", "ㄉㄥˇ ㄌㄜ˙ ㄧ ㄉㄥˇ"}, // ...with 了 after the first
              Case {"十一條", "ㄕˊ ㄧ ㄊㄧㄠˊ"}, // the word 一條 continues the number
              Case {"一條", "ㄧˋ ㄊㄧㄠˊ"},
              Case {"下月一日", "ㄒㄧㄚˋ ㄩㄝˋ ㄧ ㄖˋ"}, // 月一日 is a date without a number before it
@@ -190,6 +198,52 @@ TEST_F(ConversionEngine, OneAndNotChangeTheirToneBeforeTheNextSyllable)
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
 
+TEST_F(ConversionEngine, OneAfterNotIsSaidLikeOneStandingAloneWhenItLeadsAWord)
+{
+    // 不一 stored as a word binds tighter than 一致 and takes 一: 一 still leads 一致.
+    tables.addWord("不一", "ㄅㄨˋ ㄧ", 15, 15);
+    tables.addWord("不一定", "ㄅㄨˋ ㄧ ㄉㄧㄥˋ", 5, 5);
+    engine->install(tables, &rules);
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case {"不一定", "ㄅㄨˋ ㄧˊ ㄉㄧㄥˋ"}, // inside the word after 不
+             Case {"不一致", "ㄅㄨˋ ㄧˊ ㄓˋ"}, // 一致 is a word of the tables
+             Case {"不一，", "ㄅㄨˋ ㄧ |"}, // closing the phrase it stays
+             Case {"不一天", "ㄅㄨˋ ㄧ ㄊㄧㄢ"}, // 一天 is no word
+         })
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
+TEST_F(ConversionEngine, TheDigitTwoCountingWhatFollowsIsSaidLiang)
+{
+    tables.addChar("有", {"ㄧㄡˇ"});
+    tables.addChar("民", {"ㄇㄧㄣˊ"});
+    tables.addChar("國", {"ㄍㄨㄛˊ"});
+    tables.addChar("年", {"ㄋㄧㄢˊ"});
+    tables.addChar("次", {"ㄘˋ"});
+    tables.addChar("時", {"ㄕˊ"});
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case {"2人", "ㄌㄧㄤˇ ㄖㄣˊ"}, Case {"2次", "ㄌㄧㄤˇ ㄘˋ"}, Case {"2年", "ㄌㄧㄤˇ ㄋㄧㄢˊ"},
+             Case {"有2人", "ㄧㄡˊ ㄌㄧㄤˇ ㄖㄣˊ"}, // 兩 is a third tone as said
+             Case {"民國2年", "ㄇㄧㄣˊ ㄍㄨㄛˊ ㄦˋ ㄋㄧㄢˊ"}, // a year of the era
+             Case {"2月2日", "ㄦˋ ㄩㄝˋ ㄦˋ ㄖˋ"}, // a date
+             Case {"2時", "ㄦˋ ㄕˊ"}, // a time
+             Case {"第2人", "ㄉㄧˋ ㄦˋ ㄖㄣˊ"}, // an ordinal
+             Case {"2千", "ㄦˋ ㄑㄧㄢ"}, // a unit of the number
+             Case {"22人", "ㄦˋ ㄦˋ ㄖㄣˊ"}, // only the single digit
+         })
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
 TEST_F(ConversionEngine, TheMeasureWordAfterANumberKeepsItsTone)
 {
     EXPECT_EQ(reading("三個人"), "ㄙㄢ ㄍㄜˋ ㄖㄣˊ"); // the word's neutral tone is not kept
@@ -204,21 +258,23 @@ TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAcrossWordsOfOnePhrase)
         const char* expected;
     };
     for (const Case& c : {
-             Case {"你好", "ㄋㄧˊ ㄏㄠˇ"},
-             Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
+             Case {"你好", "ㄋㄧˊ ㄏㄠˇ"}, Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
              // A run inside one word keeps only its last third tone.
-             Case {"手寫稿", "ㄕㄡˊ ㄒㄧㄝˊ ㄍㄠˇ"},
-             Case {"五百九", "ㄨˊ ㄅㄞˊ ㄐㄧㄡˇ"},
+             Case {"手寫稿", "ㄕㄡˊ ㄒㄧㄝˊ ㄍㄠˇ"}, Case {"五百九", "ㄨˊ ㄅㄞˊ ㄐㄧㄡˇ"},
              // Across a word boundary inside the phrase the rule applies too.
-             Case {"處理此案", "ㄔㄨˊ ㄌㄧˊ ㄘˇ ㄢˋ"},
-             Case {"老虎好", "ㄌㄠˊ ㄏㄨˊ ㄏㄠˇ"},
+             Case {"處理此案", "ㄔㄨˊ ㄌㄧˊ ㄘˇ ㄢˋ"}, Case {"老虎好", "ㄌㄠˊ ㄏㄨˊ ㄏㄠˇ"},
              Case {"刑法好", "ㄒㄧㄥˊ ㄈㄚˊ ㄏㄠˇ"},
              // From the end, against the neighbour as said: a single word before a word
              // whose first third tone has changed keeps its own (小｜老虎, 我｜很好).
-             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"},
-             Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
+             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"}, Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
              // A mark between them keeps them apart.
              Case {"處理，此案", "ㄔㄨˊ ㄌㄧˇ | ㄘˇ ㄢˋ"},
+             // A pronoun object and the one-syllable verb before it are one foot: the
+             // verb changes even when the pronoun has become second itself.
+             Case {"請你", "ㄑㄧㄥˊ ㄋㄧˇ"}, Case {"請你往北走", "ㄑㄧㄥˊ ㄋㄧˊ ㄨㄤˇ ㄅㄟˊ ㄗㄡˇ"},
+             Case {"請你想", "ㄑㄧㄥˊ ㄋㄧˊ ㄒㄧㄤˇ"}, // 你想 is a word of the tables
+             Case {"你我好", "ㄋㄧˇ ㄨㄛˊ ㄏㄠˇ"}, // a pronoun before it is no verb
+             Case {"老虎你好", "ㄌㄠˊ ㄏㄨˇ ㄋㄧˊ ㄏㄠˇ"}, // nor is the end of a longer word
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
@@ -237,6 +293,11 @@ TEST_F(ConversionEngine, NumeralRunsAreReadAsNumbersInParts)
     EXPECT_EQ(reading("一千五百"), "ㄧˋ ㄑㄧㄢ ㄨˊ ㄅㄞˇ");
     EXPECT_EQ(reading("一萬"), "ㄧˊ ㄨㄢˋ");
     EXPECT_EQ(reading("九十九"), "ㄐㄧㄡˇ ㄕˊ ㄐㄧㄡˇ");
+    // A word of the tables inside the run (九九) does not keep its own tone changes: the
+    // digits said one by one pair up from the end.
+    tables.addWord("九九", "ㄐㄧㄡˇ ㄐㄧㄡˇ", 5, 5);
+    engine->install(tables, &rules);
+    EXPECT_EQ(reading("一九九五"), "ㄧ ㄐㄧㄡˇ ㄐㄧㄡˊ ㄨˇ");
 }
 
 TEST_F(ConversionEngine, DigitRunsAreReadDigitByDigitWithoutChangingOne)
@@ -472,7 +533,7 @@ TEST_F(ConversionEngine, ChunkPathRewritesNumbersAndAppliesForcedReadings)
     EXPECT_EQ(chunkReading("2005"), "ㄦˋ ㄑㄧㄢ ㄌㄧㄥˊ ㄨˇ");
     // The forced reading lands on its own character however many bytes come before it.
     EXPECT_EQ(chunkReading("天同行/CP=ㄏㄤˊ/"), "ㄊㄧㄢ ㄊㄨㄥˊ ㄏㄤˊ");
-    EXPECT_EQ(chunkReading("2天長/CP=ㄓㄤˇ/"), "ㄦˋ ㄊㄧㄢ ㄓㄤˇ");
+    EXPECT_EQ(chunkReading("2天長/CP=ㄓㄤˇ/"), "ㄌㄧㄤˇ ㄊㄧㄢ ㄓㄤˇ"); // 2 counting days is 兩
     EXPECT_EQ(chunkReading("行/CP=ㄏㄤˊ/長"), "ㄏㄤˊ ㄔㄤˊ");
     // The two single syllables are then grouped for reading together.
     EXPECT_EQ(cuts(), "[]");
