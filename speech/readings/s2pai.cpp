@@ -20,7 +20,7 @@ constexpr uint16_t kOne = 0xA440, kTen = 0xA451, kThree = 0xA454, kSix = 0xA4BB,
                    kFirstDays = 0xAAEC, kDay = 0xA4E9, kDayNumber = 0xB8B9, kHundred = 0xA6CA,
                    kThousand = 0xA464, kTenThousand = 0xB855, kHundredMillion = 0xBBF5, kEvery = 0xA843,
                    kWhole = 0xBEE3, kHowMany = 0xB458, kTwo = 0xA447, kLiang = 0xA8E2, kLe = 0xA446,
-                   kI = 0xA7DA, kYou = 0xA741, kCountry = 0xB0EA, kEra = 0xA4B8, kYear = 0xA67E;
+                   kCountry = 0xB0EA, kEra = 0xA4B8, kYear = 0xA67E;
 
 // The numeral characters: 0–9 are the digits, 10–12 the units 十 百 千.
 constexpr uint16_t kChNum[]
@@ -889,18 +889,6 @@ void analysisIntegrator::adjustFreqOnNoneNTail()
             if (a.cut == voiceCut::last)
                 a.cut = voiceCut::inner;
             b.cut = voiceCut::last;
-            continue;
-        }
-        // A pronoun object leans on the one-syllable verb or preposition before it (請你,
-        // 給我, 把我): the two make one foot, so the verb changes before the pronoun even
-        // when the pronoun has itself become second (請你往北走 ㄑㄧㄥˊ ㄋㄧˊ ㄨㄤˇ).
-        const uint16_t objectChar = unitChar[static_cast<std::size_t>(k + 1)];
-        const uint16_t verbChar = unitChar[static_cast<std::size_t>(k)];
-        // The pronoun may begin a word the tables made with what follows (你想, 我所).
-        if (tone(a.pcode) == toneThird && tone(b.pcode) == toneSecond && a.cut == voiceCut::none
-            && (b.cut == voiceCut::none || b.cut == voiceCut::first)
-            && (objectChar == kI || objectChar == kYou) && verbChar != kI && verbChar != kYou) {
-            a.pcode = withTone(a.pcode, toneSecond);
             continue;
         }
         if (tone(a.pcode) != toneThird || tone(b.pcode) != toneThird)

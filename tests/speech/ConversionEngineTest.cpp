@@ -258,23 +258,28 @@ TEST_F(ConversionEngine, ThirdTonesChangeInsideWordsAndAcrossWordsOfOnePhrase)
         const char* expected;
     };
     for (const Case& c : {
-             Case {"你好", "ㄋㄧˊ ㄏㄠˇ"}, Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
+             Case {"你好", "ㄋㄧˊ ㄏㄠˇ"},
+             Case {"我好", "ㄨㄛˊ ㄏㄠˇ"},
              // A run inside one word keeps only its last third tone.
-             Case {"手寫稿", "ㄕㄡˊ ㄒㄧㄝˊ ㄍㄠˇ"}, Case {"五百九", "ㄨˊ ㄅㄞˊ ㄐㄧㄡˇ"},
+             Case {"手寫稿", "ㄕㄡˊ ㄒㄧㄝˊ ㄍㄠˇ"},
+             Case {"五百九", "ㄨˊ ㄅㄞˊ ㄐㄧㄡˇ"},
              // Across a word boundary inside the phrase the rule applies too.
-             Case {"處理此案", "ㄔㄨˊ ㄌㄧˊ ㄘˇ ㄢˋ"}, Case {"老虎好", "ㄌㄠˊ ㄏㄨˊ ㄏㄠˇ"},
+             Case {"處理此案", "ㄔㄨˊ ㄌㄧˊ ㄘˇ ㄢˋ"},
+             Case {"老虎好", "ㄌㄠˊ ㄏㄨˊ ㄏㄠˇ"},
              Case {"刑法好", "ㄒㄧㄥˊ ㄈㄚˊ ㄏㄠˇ"},
              // From the end, against the neighbour as said: a single word before a word
              // whose first third tone has changed keeps its own (小｜老虎, 我｜很好).
-             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"}, Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
+             Case {"小老虎", "ㄒㄧㄠˇ ㄌㄠˊ ㄏㄨˇ"},
+             Case {"我很好", "ㄨㄛˇ ㄏㄣˊ ㄏㄠˇ"},
              // A mark between them keeps them apart.
              Case {"處理，此案", "ㄔㄨˊ ㄌㄧˇ | ㄘˇ ㄢˋ"},
-             // A pronoun object and the one-syllable verb before it are one foot: the
-             // verb changes even when the pronoun has become second itself.
-             Case {"請你", "ㄑㄧㄥˊ ㄋㄧˇ"}, Case {"請你往北走", "ㄑㄧㄥˊ ㄋㄧˊ ㄨㄤˇ ㄅㄟˊ ㄗㄡˇ"},
-             Case {"請你想", "ㄑㄧㄥˊ ㄋㄧˊ ㄒㄧㄤˇ"}, // 你想 is a word of the tables
-             Case {"你我好", "ㄋㄧˇ ㄨㄛˊ ㄏㄠˇ"}, // a pronoun before it is no verb
-             Case {"老虎你好", "ㄌㄠˊ ㄏㄨˇ ㄋㄧˊ ㄏㄠˇ"}, // nor is the end of a longer word
+             // A run of single words alternates from the right, each taken before the
+             // next as said; a word of the tables inside it (你想) changes first.
+             Case {"請你", "ㄑㄧㄥˊ ㄋㄧˇ"},
+             Case {"請你往北走", "ㄑㄧㄥˇ ㄋㄧˊ ㄨㄤˇ ㄅㄟˊ ㄗㄡˇ"},
+             Case {"請你想", "ㄑㄧㄥˇ ㄋㄧˊ ㄒㄧㄤˇ"},
+             Case {"你我好", "ㄋㄧˇ ㄨㄛˊ ㄏㄠˇ"},
+             Case {"老虎你好", "ㄌㄠˊ ㄏㄨˇ ㄋㄧˊ ㄏㄠˇ"},
          })
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
 }
