@@ -129,14 +129,36 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
         return;
     }
 
+    // Another build of the program (its folder in VELLORA_STARTUP_BEFORE), timed in the
+    // same turns, so that a change is compared under the same load.
+    const QString before = qEnvironmentVariable("VELLORA_STARTUP_BEFORE");
+    const auto timeProgram = [&](const QString& folder) -> std::optional<double> {
+        const auto program = timeToDialog(QDir(folder).filePath(QStringLiteral("vellora")),
+                                          {QStringLiteral("NoUpdate")}, env, work.path());
+        if (!program) {
+            return std::nullopt;
+        }
+        // The hidden main window's start-up timer is not start-up work.
+        return milliseconds(program->shown - kStartDelay - program->splash);
+    };
+
     std::vector<double> minimalTimes;
     std::vector<double> programTimes;
     std::vector<double> withSplashTimes;
+    std::vector<double> beforeTimes;
     for (auto _ : state) {
         const auto minimal = timeToDialog(QStringLiteral(MINIMAL_DIALOG_PROGRAM), {}, env, work.path());
         if (!minimal) {
             state.SkipWithError("the minimal dialog program did not show its dialog");
             return;
+        }
+        if (!before.isEmpty()) {
+            const auto beforeTime = timeProgram(before);
+            if (!beforeTime) {
+                state.SkipWithError("the program of VELLORA_STARTUP_BEFORE did not reach its set-up dialog");
+                return;
+            }
+            beforeTimes.push_back(*beforeTime);
         }
         const auto program = timeToDialog(QDir(kBin).filePath(QStringLiteral("vellora")),
                                           {QStringLiteral("NoUpdate")}, env, work.path());
@@ -157,6 +179,10 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
     state.counters["program_ms"] = programMedian;
     state.counters["ratio"] = programMedian / minimalMedian;
     state.counters["with_splash_ms"] = median(withSplashTimes);
+    if (!beforeTimes.empty()) {
+        state.counters["before_ms"] = median(beforeTimes);
+        state.counters["before_ratio"] = median(beforeTimes) / minimalMedian;
+    }
 }
 
 } // namespace
