@@ -11,14 +11,16 @@ namespace {
 // The first of the Traditional Chinese faces that is installed, alone: with more than one
 // family a font asks fontconfig for its whole fallback list as soon as it is used, while
 // one family asks only when a character is missing from it. All of them when none is
-// installed, so that the font still asks for each.
+// listed as installed (the list is cheap to read, unlike matching a name through
+// fontconfig), so that the font still tries each.
 QStringList mingFamilies()
 {
     static const QStringList families = [] {
         const QStringList candidates {QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK TC"),
                                       QStringLiteral("AR PL UMing CN")};
+        const QStringList installed = QFontDatabase::families();
         for (const QString& family : candidates) {
-            if (QFontDatabase::hasFamily(family)) {
+            if (installed.contains(family)) {
                 return QStringList {family};
             }
         }
