@@ -132,14 +132,15 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
     // Another build of the program (its folder in VELLORA_STARTUP_BEFORE), timed in the
     // same turns, so that a change is compared under the same load.
     const QString before = qEnvironmentVariable("VELLORA_STARTUP_BEFORE");
-    const auto timeProgram = [&](const QString& folder) -> std::optional<double> {
-        const auto program = timeToDialog(QDir(folder).filePath(QStringLiteral("vellora")),
-                                          {QStringLiteral("NoUpdate")}, env, work.path());
-        if (!program) {
-            return std::nullopt;
+    // The program's report with `shown` counted without its splash and its start-up timer
+    // (which is not start-up work).
+    const auto timeProgram = [&](const QString& folder) -> std::optional<ShownReport> {
+        auto program = timeToDialog(QDir(folder).filePath(QStringLiteral("vellora")),
+                                    {QStringLiteral("NoUpdate")}, env, work.path());
+        if (program) {
+            program->shown -= kStartDelay + program->splash;
         }
-        // The hidden main window's start-up timer is not start-up work.
-        return milliseconds(program->shown - kStartDelay - program->splash);
+        return program;
     };
 
     std::vector<double> minimalTimes;
@@ -153,25 +154,22 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
             return;
         }
         if (!before.isEmpty()) {
-            const auto beforeTime = timeProgram(before);
-            if (!beforeTime) {
+            const auto earlier = timeProgram(before);
+            if (!earlier) {
                 state.SkipWithError("the program of VELLORA_STARTUP_BEFORE did not reach its set-up dialog");
                 return;
             }
-            beforeTimes.push_back(*beforeTime);
+            beforeTimes.push_back(milliseconds(earlier->shown));
         }
-        const auto program = timeToDialog(QDir(kBin).filePath(QStringLiteral("vellora")),
-                                          {QStringLiteral("NoUpdate")}, env, work.path());
+        const auto program = timeProgram(kBin);
         if (!program) {
             state.SkipWithError("the program did not reach its set-up dialog");
             return;
         }
-        // The hidden main window's start-up timer is not start-up work.
-        const auto programTime = program->shown - kStartDelay - program->splash;
         minimalTimes.push_back(milliseconds(minimal->shown));
-        programTimes.push_back(milliseconds(programTime));
-        withSplashTimes.push_back(milliseconds(programTime + program->splash));
-        state.SetIterationTime(std::chrono::duration<double>(programTime).count());
+        programTimes.push_back(milliseconds(program->shown));
+        withSplashTimes.push_back(milliseconds(program->shown + program->splash));
+        state.SetIterationTime(std::chrono::duration<double>(program->shown).count());
     }
     const double minimalMedian = median(minimalTimes);
     const double programMedian = median(programTimes);
