@@ -24,6 +24,8 @@ QFont printFace(int resolution)
     face.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK TC"),
                       QStringLiteral("AR PL UMing CN")});
     face.setPixelSize(qRound(kFaceHeight * resolution / 100.0));
+    // Printed as the platform hints it, whatever the application font's hinting.
+    face.setHintingPreference(QFont::PreferDefaultHinting);
     return face;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/CVelloraApp.h"
 
 #include "examserver/ExamServerClient.h"
+#include "platform/ui/ChineseFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SingleInstance.h"
 #include "shell/CVelloraDlg.h"
@@ -44,6 +45,7 @@ int CVelloraApp::InitInstance(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Vellora"));
     // Between two modal dialogs no window is open; that must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::useUnhintedApplicationFont();
 
     platform::SingleInstance instance(QString::fromLatin1(kInstanceName));
     if (!instance.acquire()) {

@@ -25,6 +25,9 @@ CVelloraDlg::CVelloraDlg(std::unique_ptr<FlowSteps> steps, std::unique_ptr<Insta
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kStartDelayMs);
+    // A coarse timer may fire anywhere from 95 to 105 ms; the flow starts after exactly
+    // the delay, so that start-up timings can leave the wait out.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CVelloraDlg::OnTimer);
 }
 

@@ -129,27 +129,47 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
         return;
     }
 
+    // Another build of the program (its folder in VELLORA_STARTUP_BEFORE), timed in the
+    // same turns, so that a change is compared under the same load.
+    const QString before = qEnvironmentVariable("VELLORA_STARTUP_BEFORE");
+    // The program's report with `shown` counted without its splash and its start-up timer
+    // (which is not start-up work).
+    const auto timeProgram = [&](const QString& folder) -> std::optional<ShownReport> {
+        auto program = timeToDialog(QDir(folder).filePath(QStringLiteral("vellora")),
+                                    {QStringLiteral("NoUpdate")}, env, work.path());
+        if (program) {
+            program->shown -= kStartDelay + program->splash;
+        }
+        return program;
+    };
+
     std::vector<double> minimalTimes;
     std::vector<double> programTimes;
     std::vector<double> withSplashTimes;
+    std::vector<double> beforeTimes;
     for (auto _ : state) {
         const auto minimal = timeToDialog(QStringLiteral(MINIMAL_DIALOG_PROGRAM), {}, env, work.path());
         if (!minimal) {
             state.SkipWithError("the minimal dialog program did not show its dialog");
             return;
         }
-        const auto program = timeToDialog(QDir(kBin).filePath(QStringLiteral("vellora")),
-                                          {QStringLiteral("NoUpdate")}, env, work.path());
+        if (!before.isEmpty()) {
+            const auto earlier = timeProgram(before);
+            if (!earlier) {
+                state.SkipWithError("the program of VELLORA_STARTUP_BEFORE did not reach its set-up dialog");
+                return;
+            }
+            beforeTimes.push_back(milliseconds(earlier->shown));
+        }
+        const auto program = timeProgram(kBin);
         if (!program) {
             state.SkipWithError("the program did not reach its set-up dialog");
             return;
         }
-        // The hidden main window's start-up timer is not start-up work.
-        const auto programTime = program->shown - kStartDelay - program->splash;
         minimalTimes.push_back(milliseconds(minimal->shown));
-        programTimes.push_back(milliseconds(programTime));
-        withSplashTimes.push_back(milliseconds(programTime + program->splash));
-        state.SetIterationTime(std::chrono::duration<double>(programTime).count());
+        programTimes.push_back(milliseconds(program->shown));
+        withSplashTimes.push_back(milliseconds(program->shown + program->splash));
+        state.SetIterationTime(std::chrono::duration<double>(program->shown).count());
     }
     const double minimalMedian = median(minimalTimes);
     const double programMedian = median(programTimes);
@@ -157,6 +177,10 @@ void BM_StartupAgainstMinimalDialog(benchmark::State& state)
     state.counters["program_ms"] = programMedian;
     state.counters["ratio"] = programMedian / minimalMedian;
     state.counters["with_splash_ms"] = median(withSplashTimes);
+    if (!beforeTimes.empty()) {
+        state.counters["before_ms"] = median(beforeTimes);
+        state.counters["before_ratio"] = median(beforeTimes) / minimalMedian;
+    }
 }
 
 } // namespace

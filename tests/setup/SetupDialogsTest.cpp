@@ -7,6 +7,7 @@
 #include "examserver/RunCount.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
+#include "platform/ui/ChineseFont.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtTranslation.h"
@@ -18,10 +19,12 @@
 #include "setup/TestOptions.h"
 #include "setup/TopicFolder.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -727,4 +731,43 @@ TEST(StandardDialogs, SpeakTraditionalChinese)
     EXPECT_TRUE(platform::useChineseStandardDialogs()) << "installed once, true again";
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("另存新檔"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+// The program draws its application font unhinted to show the set-up dialog sooner: every
+// text control keeps its size, so nothing moves or is cut, and the red note keeps the
+// Ming face the full list of Traditional Chinese faces picks.
+TEST_F(SetupDialogTest, UnhintedApplicationFontKeepsTheSetUpDialogsLayoutAndFaces)
+{
+    // Each control's size as "width x height", by object name.
+    using Layout = std::map<QString, QString>;
+    const auto text = [](QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
+    const auto layoutOfTheDialog = [&text] {
+        CLogin login;
+        login.adjustSize();
+        Layout sizes {{QStringLiteral("dialog"), text(login.size())}};
+        for (QWidget* widget : login.findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) {
+                sizes[widget->objectName()] = text(widget->sizeHint());
+            }
+        }
+        return sizes;
+    };
+    const QFont original = QApplication::font();
+    const Layout hinted = layoutOfTheDialog();
+    platform::useUnhintedApplicationFont();
+    const Layout unhinted = layoutOfTheDialog();
+    CLogin login;
+    QApplication::setFont(original);
+
+    EXPECT_GT(hinted.size(), 20u);
+    EXPECT_EQ(unhinted, hinted);
+
+    QFont fullList;
+    fullList.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK TC"),
+                          QStringLiteral("AR PL UMing CN")});
+    fullList.setPixelSize(12);
+    const QWidget* note = findControl<QWidget>(&login, 1021);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(QFontInfo(note->font()).family(), QFontInfo(fullList).family());
+    EXPECT_EQ(note->font().hintingPreference(), QFont::PreferDefaultHinting);
 }
