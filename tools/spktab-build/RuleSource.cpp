@@ -58,8 +58,7 @@ bool addRuleSource(ReadingTablesBuilder& builder, const std::string& path, std::
     // Characters in patterns are stored as their ordinal after 　 (A140).
     const auto ordinal = [](std::uint16_t character) -> int { return _b5Diff(character, 0x40A1); };
     std::string compileError;
-    const std::string big5 = platform::utf8ToCp950(text.str());
-    const auto rules = speech::compileRuleSource(big5, ordinal, &compileError);
+    const auto rules = speech::compileRuleSource(platform::utf8ToCp950(text.str()), ordinal, &compileError);
     if (!rules) {
         error = path + ": " + compileError;
         return false;
