@@ -3,6 +3,7 @@
 #include "speech/units/phoneticCode.h"
 #include "tools/spktab-build/ChewingDictionary.h"
 #include "tools/spktab-build/ReadingTables.h"
+#include "tools/spktab-build/RuleSource.h"
 #include "tools/spktab-build/UnihanReadings.h"
 
 #include <gtest/gtest.h>
@@ -142,14 +143,26 @@ protected:
     RecordingPrompter prompter;
     Dir dir {"builder"};
 
-    void build()
+    // The dictionary, then the rule source when one is given.
+    bool finish(spktab::TableSet& set, std::string& error, const std::string& rulesUtf8 = {})
+    {
+        if (!builder.addDictionary(phrases, unihan, error))
+            return false;
+        if (!rulesUtf8.empty()) {
+            dir.writeText("rules.txt", rulesUtf8);
+            if (!spktab::addRuleSource(builder, dir.spktab("rules.txt"), error))
+                return false;
+        }
+        return builder.finish(42, set, error);
+    }
+
+    void build(const std::string& rulesUtf8 = {})
     {
         std::string error;
         spktab::TableSet set;
         spktab::TableBytes bytes;
         spktab::WriteReport report;
-        ASSERT_TRUE(builder.addDictionary(phrases, unihan, error)) << error;
-        ASSERT_TRUE(builder.finish(42, set, error)) << error;
+        ASSERT_TRUE(finish(set, error, rulesUtf8)) << error;
         ASSERT_TRUE(spktab::writeTables(set, bytes, report, error)) << error;
         dir.writeTables(bytes);
         tables.setPrompter(&prompter);
@@ -249,6 +262,83 @@ TEST_F(Builder, SensesAttachToWordsAndAddMissingOnes)
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].sema, surname.sema);
     EXPECT_EQ(wordCandidates(tables, {b5("銀"), b5("人")}).size(), 1u);
+}
+
+// Words of two characters of every kind the builder ranks, the frequent ones plain.
+class FullLength : public Builder
+{
+protected:
+    // ㄏㄠˇ ㄐㄧㄡˇ
+    const std::uint16_t hao = code(11, 0, 7, 2), jiu = code(12, 1, 8, 2);
+    void SetUp() override
+    {
+        phrases.push_back({"好", {hao}, 0});
+        phrases.push_back({"酒", {jiu}, 0});
+        phrases.push_back({"好酒", {hao, jiu}, 50}); // two third tones, one reading each
+        phrases.push_back({"人人", {ren, ren}, 1000}); // one reading each, the most frequent
+    }
+    bool has(const char* a, const char* b) { return !wordCandidates(tables, {b5(a), b5(b)}).empty(); }
+};
+
+TEST_F(FullLength, KeepsWordsThatChooseReadingsThenThirdTonesThenPolyphonesThenTheRest)
+{
+    // 銀行 takes the rarer reading of 行, 好酒 groups two third tones, 行人 holds 行 in its
+    // first reading, 人人 only adds grouping however frequent it is.
+    struct Case
+    {
+        int capacity;
+        bool yinhang, haojiu, xingren, renren;
+    };
+    const Case cases[] = {
+        {1, true, false, false, false},
+        {2, true, true, false, false},
+        {3, true, true, true, false},
+        {4, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        builder = {};
+        builder.setWordCapacity(c.capacity);
+        build();
+        EXPECT_EQ(has("銀", "行"), c.yinhang) << c.capacity;
+        EXPECT_EQ(has("好", "酒"), c.haojiu) << c.capacity;
+        EXPECT_EQ(has("行", "人"), c.xingren) << c.capacity;
+        EXPECT_EQ(has("人", "人"), c.renren) << c.capacity;
+    }
+    EXPECT_EQ(builder.report().droppedOverCapacity, 0);
+    // What a full length leaves out is counted by the information it carried.
+    builder = {};
+    builder.setWordCapacity(1);
+    build();
+    EXPECT_EQ(builder.report().droppedByLength[2], 3);
+    EXPECT_EQ(builder.report().droppedChoosingReadings, 0);
+    EXPECT_EQ(builder.report().droppedThirdTonePairs, 1);
+    EXPECT_EQ(builder.report().droppedMonophonic, 2);
+}
+
+const char* const kCategories = "semantic Learn\nsemantic N\nsemantic Na < N\nsemantic Ne < N\n"
+                                "semantic Nec < N\nsemantic Nf < N\nsemantic Nh < N\n"
+                                "semantic Nlearn < Learn\nsemantic Vhd\nsemantic Name < N\n"
+                                "semantic Fname < Name\nsemantic Gname < Name\nsemantic V\n";
+
+TEST_F(FullLength, WordsARuleNamesAsNeighboursAreKeptOrTheBuildFails)
+{
+    // 人人 is named in a pattern ([人人 !好酒]); 好酒 only as an exclusion, which needs the word too.
+    const std::string rules
+        = std::string(kCategories) + "word 行 ㄏㄤˊ\n  sense Fname\n    when score 4 right [人人 !好酒]\n";
+    builder.setWordCapacity(2);
+    build(rules);
+    EXPECT_TRUE(has("人", "人"));
+    EXPECT_TRUE(has("好", "酒"));
+    EXPECT_FALSE(has("銀", "行")); // outranked by the words the rule needs
+
+    // One place for two words the rule needs: the build stops and names the one left out
+    // (the rarer one).
+    builder = {};
+    builder.setWordCapacity(1);
+    spktab::TableSet set;
+    std::string error;
+    EXPECT_FALSE(finish(set, error, rules));
+    EXPECT_NE(error.find("好酒"), std::string::npos) << error;
 }
 
 } // namespace

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint16_t kFirstChar = 0x40A1; // A140, the first character the tables cover
 constexpr std::uint16_t kLastChar = 0xFEF9; // F9FE
-constexpr int kMaxLengthEntries = 0xFFFF;
 constexpr std::size_t kSamples = 20;
 
 std::vector<std::string> splitUtf8(const std::string& s)
@@ -364,34 +363,107 @@ bool ReadingTablesBuilder::finish(std::uint32_t stamp, TableSet& out, std::strin
             ++m_report.polyphones;
     }
 
-    // Words: those with senses first, so that an entry with rules wins over a plain one.
-    std::vector<const WordInfo*> words;
-    for (const WordInfo& w : m_words)
-        words.push_back(&w);
-    std::stable_sort(words.begin(), words.end(), [](const WordInfo* a, const WordInfo* b) {
-        if (a->groups.empty() != b->groups.empty())
-            return !a->groups.empty();
-        return a->frequency > b->frequency;
-    });
-    int perLength[5] = {};
-    for (const WordInfo* w : words) {
+    // Words, each with its reading numbers in the final order.
+    struct Candidate
+    {
+        const WordInfo* info;
         Word word;
-        word.chars = w->chars;
-        for (std::size_t i = 0; i < w->chars.size(); ++i) {
-            const int old
-                = std::find(m_chars[w->chars[i]].codes.begin(), m_chars[w->chars[i]].codes.end(), w->codes[i])
-                - m_chars[w->chars[i]].codes.begin();
-            word.readings.push_back(newIndex[w->chars[i]][static_cast<std::size_t>(old)]);
+        int priority;
+    };
+    std::set<std::string> named;
+    for (const std::string& text : m_ruleNamed)
+        named.insert(text);
+    auto big5Text = [](const std::vector<std::uint16_t>& chars) {
+        std::string text;
+        for (std::uint16_t c : chars)
+            text.append({static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+        return text;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(m_words.size());
+    for (const WordInfo& w : m_words) {
+        Word word;
+        word.chars = w.chars;
+        for (std::size_t i = 0; i < w.chars.size(); ++i) {
+            const auto& codes = m_chars[w.chars[i]].codes;
+            const auto old
+                = static_cast<std::size_t>(std::find(codes.begin(), codes.end(), w.codes[i]) - codes.begin());
+            word.readings.push_back(newIndex[w.chars[i]][old]);
         }
         // Words known only from the rule source get a middling strength.
-        const std::uint8_t s = w->fromDictionary ? strength(w->frequency) : 4;
+        const std::uint8_t s = w.fromDictionary ? strength(w.frequency) : 4;
         word.lFreq = word.rFreq = s;
-        word.groups = w->groups;
-        if (++perLength[w->chars.size()] > kMaxLengthEntries) {
+        word.groups = w.groups;
+        candidates.push_back({&w, std::move(word), 0});
+    }
+    // When a length is full, the words that carry reading information are kept first:
+    // words with senses and the words rules name, then words whose readings differ from
+    // what each character alone gets (a later reading of a polyphone, a neutral tone), then
+    // words that group two third tones, then words holding a polyphone (as a word it keeps
+    // the polyphone from joining a neighbour and taking a wrong reading there), then the
+    // rest by frequency: words of single-reading characters only add grouping.
+    auto choosesReading = [](const WordInfo& w, const Word& word) {
+        for (std::size_t i = 0; i < word.readings.size(); ++i)
+            if (word.readings[i] != 0 || phoneticCode::tone(w.codes[i]) == phoneticCode::toneNeutral)
+                return true;
+        return false;
+    };
+    auto groupsThirdTones = [](const WordInfo& w) {
+        for (std::size_t i = 0; i + 1 < w.codes.size(); ++i)
+            if (phoneticCode::tone(w.codes[i]) == phoneticCode::toneThird
+                && phoneticCode::tone(w.codes[i + 1]) == phoneticCode::toneThird)
+                return true;
+        return false;
+    };
+    auto monophonic = [this](const WordInfo& w) {
+        for (std::uint16_t c : w.chars)
+            if (m_chars[c].codes.size() > 1)
+                return false;
+        return true;
+    };
+    for (Candidate& c : candidates) {
+        if (!c.info->groups.empty() || named.contains(big5Text(c.info->chars)))
+            c.priority = 0;
+        else if (choosesReading(*c.info, c.word))
+            c.priority = 1;
+        else if (groupsThirdTones(*c.info))
+            c.priority = 2;
+        else if (!monophonic(*c.info))
+            c.priority = 3;
+        else
+            c.priority = 4;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        // An entry with rules wins over a plain one of the same text.
+        if (a.info->groups.empty() != b.info->groups.empty())
+            return !a.info->groups.empty();
+        return a.info->frequency > b.info->frequency;
+    });
+    int perLength[5] = {};
+    std::vector<std::string> lostRuleWords;
+    for (Candidate& c : candidates) {
+        const std::size_t length = c.info->chars.size();
+        if (++perLength[length] > (length == 1 ? kMaxLengthEntries : m_wordCapacity)) {
+            if (c.priority == 0 && lostRuleWords.size() < kSamples)
+                lostRuleWords.push_back(platform::cp950ToUtf8(big5Text(c.info->chars)));
             ++m_report.droppedOverCapacity;
+            ++m_report.droppedByLength[length];
+            m_report.droppedChoosingReadings += choosesReading(*c.info, c.word) ? 1 : 0;
+            m_report.droppedThirdTonePairs += groupsThirdTones(*c.info) ? 1 : 0;
+            m_report.droppedMonophonic += monophonic(*c.info) ? 1 : 0;
             continue;
         }
-        out.words.push_back(std::move(word));
+        out.words.push_back(std::move(c.word));
+    }
+    if (!lostRuleWords.empty()) {
+        // A rule whose word or neighbour word is missing would silently stop working.
+        error = "no room for words the rules need (more than " + std::to_string(m_wordCapacity)
+            + " words of one length):";
+        for (const std::string& text : lostRuleWords)
+            error += " " + text;
+        return false;
     }
     // Every reading of a character with several gets an entry, so rules can choose it.
     for (const auto& [b5, map] : newIndex) {

@@ -14,6 +14,9 @@
 
 namespace spktab {
 
+// Entries the tables hold per word length.
+inline constexpr int kMaxLengthEntries = 0xFFFF;
+
 // A tree of named codes; parents[i] < i, code 0 is the root.
 struct NamedTree
 {
@@ -47,7 +50,14 @@ struct BuildReport
     int phrases = 0; // phrases of 2-4 characters read
     int droppedPhrases = 0; // phrases with a character code page 950 cannot hold
     int longPhrases = 0; // phrases longer than four characters
-    int droppedOverCapacity = 0; // rarest words left out: more than 65535 of one length
+    int droppedOverCapacity = 0; // words left out: more than the capacity of one length
+    int droppedByLength[5] = {}; // of droppedOverCapacity, by word length
+    // Of the dropped words (they overlap): those holding a polyphone in another reading than
+    // its first or a neutral tone, those with two third tones side by side, and those whose
+    // characters all have a single reading.
+    int droppedChoosingReadings = 0;
+    int droppedThirdTonePairs = 0;
+    int droppedMonophonic = 0;
     int droppedReadings = 0; // rare readings no word uses, left out for room in B2P
     std::vector<std::string> droppedSamples; // a few of the dropped texts (UTF-8)
     int sensesAttached = 0;
@@ -67,7 +77,14 @@ public:
     // Attaches senses to words (adding words and readings the dictionary lacks).
     bool attachSenses(const std::vector<SenseSource>& senses, std::string& error);
 
-    // The complete table description with the given creation stamp.
+    // Words the rules name as neighbours (Big5 text); kept with the words that have senses.
+    void setRuleNamedWords(std::vector<std::string> big5Texts) { m_ruleNamed = std::move(big5Texts); }
+    // Entries allowed per length of words of 2-4 characters (the table format holds 65535
+    // of each length); smaller in tests.
+    void setWordCapacity(int entries) { m_wordCapacity = entries; }
+
+    // The complete table description with the given creation stamp. Fails when the words
+    // with senses and the words the rules name do not all fit their length.
     bool finish(std::uint32_t stamp, TableSet& out, std::string& error);
 
     const BuildReport& report() const { return m_report; }
@@ -100,6 +117,8 @@ private:
     NamedTree m_semantic = defaultSemanticTree();
     NamedTree m_environment = defaultEnvironmentTree();
     std::vector<std::uint8_t> m_generalRules;
+    std::vector<std::string> m_ruleNamed;
+    int m_wordCapacity = kMaxLengthEntries;
     BuildReport m_report;
 };
 

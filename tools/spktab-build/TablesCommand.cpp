@@ -101,10 +101,16 @@ int runTablesCommand(int argc, char** argv)
         written.ruleAreaSize);
     std::printf(
         "left out: %d characters and %d phrases code page 950 cannot hold, %d phrases longer than four "
-        "characters, %d rarest words over the 65535 per length, %d rare readings that no word uses (no room "
+        "characters, %d words over the 65535 per length, %d rare readings that no word uses (no room "
         "in B2P), %zu words outside the format\n",
         r.droppedCharacters, r.droppedPhrases, r.longPhrases, r.droppedOverCapacity, r.droppedReadings,
         written.dropped.size());
+    if (r.droppedOverCapacity > 0)
+        std::printf("over the capacity: %d of 2, %d of 3, %d of 4 characters; of them %d choose a reading "
+                    "(a later reading of a polyphone or a neutral tone), %d group two third tones, %d "
+                    "have only characters of one reading\n",
+                    r.droppedByLength[2], r.droppedByLength[3], r.droppedByLength[4],
+                    r.droppedChoosingReadings, r.droppedThirdTonePairs, r.droppedMonophonic);
     if (!r.droppedSamples.empty()) {
         std::printf("for example:");
         for (const std::string& s : r.droppedSamples)
