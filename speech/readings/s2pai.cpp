@@ -112,6 +112,8 @@ constexpr uint16_t kNameVerbs[][2]
        {0xA558, 0xAE78}, {0xA740, 0xC3D2}, {0xBB7B, 0xB86F}, {0xA8D1, 0xAD7A}, {0xA457, 0xB644},
        {0xA7DC, 0xA769}, {0xB5AA, 0xC547}, {0xC547, 0xC540}, {0xABFC, 0xBB7B}, {0xA8EC, 0xB07C},
        {0xA5BC, 0xA8EC}};
+// Titles that follow a surname: 小姐 先生 女士 太太.
+constexpr uint16_t kTitles[][2] = {{0xA470, 0xA96A}, {0xA5FD, 0xA5CD}, {0xA46B, 0xA468}, {0xA4D3, 0xA4D3}};
 // The connectives of court text that open what is said of a name: 經 於 則 亦 並 即 均 等 為 因 與
 // 及.
 constexpr uint16_t kNameJoins[]
@@ -820,6 +822,17 @@ bool analysisIntegrator::nameFollowerAt(int pos, bool verbsOnly) const
     const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
     return std::any_of(std::begin(kNameVerbs), std::end(kNameVerbs),
                        [&](const auto& v) { return v[0] == first && v[1] == second; });
+}
+
+bool analysisIntegrator::titleAt(int pos) const
+{
+    if (pos + 1 >= auTotal || !isChineseAt(pos) || !isChineseAt(pos + 1)
+        || wordStart[static_cast<std::size_t>(pos)] != pos || au[static_cast<std::size_t>(pos)].len != 2)
+        return false;
+    const uint16_t first = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+    const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
+    return std::any_of(std::begin(kTitles), std::end(kTitles),
+                       [&](const auto& t) { return t[0] == first && t[1] == second; });
 }
 
 int analysisIntegrator::givenNameEnd(int pos) const

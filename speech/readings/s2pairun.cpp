@@ -433,10 +433,12 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
             a.inc = m.inc;
         }
         if (len == 1) {
-            // Only a surname its rule found in a name's place on its left (a role word, 姓, a
-            // word joining parties, the sentence's start) starts a name; before a title alone
-            // (李小姐) it is a surname and a title, two words.
-            if (tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0 && r.lApplied)
+            // A surname its rule found in a name's place on its left (a role word, 姓, a word
+            // joining parties, the sentence's start) starts a name; so does one its rule found
+            // before a title, committed already: the surname and its title are said as one word
+            // wherever they stand (李小姐 ㄌㄧˊ ㄒㄧㄠˊ ㄐㄧㄝˇ).
+            const bool surname = tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0;
+            if (surname && (r.lApplied || titleAt(pos + 1)))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
             else if (tab->branchTo(tab->category(semCategory::Gname), r.sema))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::givenName;
