@@ -109,6 +109,7 @@ private:
     void postProcess();
     void markName();
     int givenNameEnd(int pos) const;
+    bool plainSurnameStartsName(int pos) const;
     void markNumberAndAdjustOneNot();
     void adjustSingleDigit(int pos);
     void adjustFreqOnNoneNTail();
