@@ -156,6 +156,12 @@ constexpr uint16_t kPlainSurnames[]
        0xBEA4, 0xBF63, 0xBFBD, 0xBFE0, 0xBFFA, 0xC064, 0xC0B9, 0xC1A7, 0xC1C2, 0xC1E9, 0xC1FA, 0xC2C5, 0xC343,
        0xC351, 0xC3B9, 0xC3D3, 0xC459, 0xC4AC, 0xC4C1, 0xC4C7, 0xC555, 0xC5C7, 0xD25C, 0xD6DF};
 
+// The last characters of the role words names follow (被告, 證人, 法官, 律師, 記者, 員警 ...):
+// 告 人 官 師 長 員 記 理 委 警 譯 察 授 者 友 事 居 闆 學 工 機.
+constexpr uint16_t kRoleEnds[]
+    = {0xA769, 0xA448, 0xA978, 0xAE76, 0xAAF8, 0xADFB, 0xB04F, 0xB27A, 0xA965, 0xC4B5, 0xC4B6,
+       0xB9EE, 0xB1C2, 0xAACC, 0xA4CD, 0xA8C6, 0xA97E, 0xC1F3, 0xBEC7, 0xA475, 0xBEF7};
+
 // The connectives of court text that open what is said of a name: 經 於 則 亦 並 即 均 等 為 因 與
 // 及.
 constexpr uint16_t kNameJoins[]
@@ -877,7 +883,7 @@ bool analysisIntegrator::titleAt(int pos) const
                        [&](const auto& t) { return t[0] == first && t[1] == second; });
 }
 
-int analysisIntegrator::givenNameEnd(int pos) const
+int analysisIntegrator::givenNameEnd(int pos, bool verbsOnly) const
 {
     // The given name after a surname: one committed word of two characters, or one or two
     // single characters, none of them a word that follows names (於, 也, 的 ...). A word of
@@ -886,7 +892,7 @@ int analysisIntegrator::givenNameEnd(int pos) const
     const auto startsWord = [&](int p, int len) {
         return p < auTotal && isChineseAt(p) && wordStart[static_cast<std::size_t>(p)] == p
             && au[static_cast<std::size_t>(p)].len == len
-            && (!followsNameAt(p) || (len == 2 && nameFollowerAt(p + 2, true)));
+            && (!followsNameAt(p) || (len == 2 && nameFollowerAt(p + 2, verbsOnly)));
     };
     if (startsWord(pos, 2))
         return pos + 2;
@@ -895,7 +901,7 @@ int analysisIntegrator::givenNameEnd(int pos) const
     return startsWord(pos + 1, 1) ? pos + 2 : pos + 1;
 }
 
-bool analysisIntegrator::plainSurnameStartsName(int pos) const
+int analysisIntegrator::plainNameEnd(int pos) const
 {
     // A frequent surname with no rule of its own, standing as a word of one character, starts
     // a name when a given name follows it and then what its bearer does in court text
@@ -903,21 +909,26 @@ bool analysisIntegrator::plainSurnameStartsName(int pos) const
     if (!isChineseAt(pos) || wordStart[static_cast<std::size_t>(pos)] != pos
         || au[static_cast<std::size_t>(pos)].len != 1
         || !among(kPlainSurnames, big5Value(au[static_cast<std::size_t>(pos)].b5code)))
-        return false;
-    const int end = givenNameEnd(pos + 1);
-    return end > pos + 1 && !titleAt(pos + 1) && nameFollowerAt(end, true);
+        return 0;
+    // After a role word (被告林為民於) a connective shows the name as well.
+    const bool afterRole = pos >= 2 && isChineseAt(pos - 1)
+        && wordStart[static_cast<std::size_t>(pos - 1)] < pos - 1
+        && among(kRoleEnds, big5Value(au[static_cast<std::size_t>(pos - 1)].b5code));
+    const int end = givenNameEnd(pos + 1, !afterRole);
+    return end > pos + 1 && !titleAt(pos + 1) && nameFollowerAt(end, !afterRole) ? end : 0;
 }
 
 void analysisIntegrator::markName()
 {
     for (int pos = 0; pos < auTotal;) {
+        int plainEnd = 0;
         if (nameMark[static_cast<std::size_t>(pos)] != nameAttr::surname) {
-            if (nameMark[static_cast<std::size_t>(pos)] == nameAttr::none && plainSurnameStartsName(pos))
-                nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
-            else {
+            plainEnd = nameMark[static_cast<std::size_t>(pos)] == nameAttr::none ? plainNameEnd(pos) : 0;
+            if (plainEnd == 0) {
                 ++pos;
                 continue;
             }
+            nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
         }
         int end = pos;
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::surname)
@@ -926,7 +937,7 @@ void analysisIntegrator::markName()
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::givenName)
             ++end;
         if (end == surnameEnd)
-            end = givenNameEnd(surnameEnd);
+            end = plainEnd > 0 ? plainEnd : givenNameEnd(surnameEnd);
         if (end == surnameEnd) {
             pos = end;
             continue;

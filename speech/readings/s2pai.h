@@ -108,8 +108,12 @@ private:
 
     void postProcess();
     void markName();
-    int givenNameEnd(int pos) const;
-    bool plainSurnameStartsName(int pos) const;
+    // Where the given name after a surname at pos - 1 ends; a word of two characters that starts
+    // like a word following names counts only before a name verb (or, unless verbsOnly, a
+    // connective).
+    int givenNameEnd(int pos, bool verbsOnly = true) const;
+    // Where the name ends that a frequent surname without a rule starts at pos; 0 for none.
+    int plainNameEnd(int pos) const;
     void markNumberAndAdjustOneNot();
     void adjustSingleDigit(int pos);
     void adjustFreqOnNoneNTail();

@@ -431,7 +431,8 @@ TEST_F(ConversionEngine, TitlesFrequentSurnamesAndGivenNamePolyphonesMakeTheName
 {
     // 李 scores before a title wherever it stands and is then one word with it. 陳, a frequent
     // surname with no rule, starts a name only before a given name and a verb of what its
-    // bearer does (否認, 表示); inside a name 為 takes its given-name reading.
+    // bearer does (否認, 表示), or after a role word a connective (於); inside a name 為 takes
+    // its given-name reading.
     const auto S = &FixtureTables::sense;
     tables.addChar("李", {"ㄌㄧˇ"}, {{S(fixtureSema::Fname, 1, false)}});
     tables.addChar("陳", {"ㄔㄣˊ"});
@@ -442,6 +443,10 @@ TEST_F(ConversionEngine, TitlesFrequentSurnamesAndGivenNamePolyphonesMakeTheName
     for (const auto& [character, zhuyin] : singles)
         tables.addChar(character, {zhuyin});
     tables.addChar("為", {"ㄨㄟˋ", "ㄨㄟˊ"});
+    tables.addChar("被", {"ㄅㄟˋ"});
+    tables.addChar("告", {"ㄍㄠˋ"});
+    tables.addChar("於", {"ㄩˊ"});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
     tables.addWord("小姐", "ㄒㄧㄠˇ ㄐㄧㄝˇ", 5, 5);
     tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
     tables.addWord("表示", "ㄅㄧㄠˇ ㄕˋ", 5, 5);
@@ -461,6 +466,9 @@ TEST_F(ConversionEngine, TitlesFrequentSurnamesAndGivenNamePolyphonesMakeTheName
         {"陳為民否認", "ㄔㄣˊ ㄨㄟˊ ㄇㄧㄣˊ ㄈㄡˇ ㄖㄣˋ"},
         // Nothing its bearer does follows: 為民 stays the word it is.
         {"陳為民很好", "ㄔㄣˊ ㄨㄟˋ ㄇㄧㄣˊ ㄏㄣˊ ㄏㄠˇ"},
+        // After a role word a connective shows the name too; elsewhere it does not.
+        {"被告陳為民於", "ㄅㄟˋ ㄍㄠˋ ㄔㄣˊ ㄨㄟˊ ㄇㄧㄣˊ ㄩˊ"},
+        {"陳為民於", "ㄔㄣˊ ㄨㄟˋ ㄇㄧㄣˊ ㄩˊ"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(reading(c.text), c.expected) << c.text;
