@@ -116,7 +116,7 @@ constexpr uint16_t kNameVerbs[][2]
 // Titles that follow a surname: 小姐 先生 女士 太太.
 constexpr uint16_t kTitles[][2] = {{0xA470, 0xA96A}, {0xA5FD, 0xA5CD}, {0xA46B, 0xA468}, {0xA4D3, 0xA4D3}};
 // The reading a polyphonic character takes in a given name, whatever word the tables made of
-// it (林為民, 單德興, 周長庚, 黃志行, 陳家樂, 劉家和, 蔡中華, 楊正雄, 鄭傳宗): the character and
+// it (林為民, 單德興, 林長青, 黃志行, 陳家樂, 劉家和, 蔡中華, 楊正雄, 鄭傳宗): the character and
 // its zhuyin in Big5 (為 ㄨㄟˊ, 興 ㄒㄧㄥ, 長 ㄔㄤˊ, 行 ㄒㄧㄥˊ, 樂 ㄌㄜˋ, 和 ㄏㄜˊ, 華 ㄏㄨㄚˊ,
 // 正 ㄓㄥˋ, 傳 ㄔㄨㄢˊ).
 struct GivenNameReading
