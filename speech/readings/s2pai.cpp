@@ -1,5 +1,6 @@
 #include "speech/readings/s2pai.h"
 
+#include "speech/pcodex/pcodex.h"
 #include "speech/units/phoneticCode.h"
 
 #include <algorithm>
@@ -112,6 +113,55 @@ constexpr uint16_t kNameVerbs[][2]
        {0xA558, 0xAE78}, {0xA740, 0xC3D2}, {0xBB7B, 0xB86F}, {0xA8D1, 0xAD7A}, {0xA457, 0xB644},
        {0xA7DC, 0xA769}, {0xB5AA, 0xC547}, {0xC547, 0xC540}, {0xABFC, 0xBB7B}, {0xA8EC, 0xB07C},
        {0xA5BC, 0xA8EC}};
+// Titles that follow a surname: 小姐 先生 女士 太太.
+constexpr uint16_t kTitles[][2] = {{0xA470, 0xA96A}, {0xA5FD, 0xA5CD}, {0xA46B, 0xA468}, {0xA4D3, 0xA4D3}};
+// The reading a polyphonic character takes in a given name, whatever word the tables made of
+// it (林為民, 單德興, 林長青, 黃志行, 陳家樂, 劉家和, 蔡中華, 楊正雄, 鄭傳宗): the character and
+// its zhuyin in Big5 (為 ㄨㄟˊ, 興 ㄒㄧㄥ, 長 ㄔㄤˊ, 行 ㄒㄧㄥˊ, 樂 ㄌㄜˋ, 和 ㄏㄜˊ, 華 ㄏㄨㄚˊ,
+// 正 ㄓㄥˋ, 傳 ㄔㄨㄢˊ).
+struct GivenNameReading
+{
+    uint16_t character;
+    const char* zhuyin;
+};
+constexpr GivenNameReading kGivenNameReadings[]
+    = {{0xACB0, "\xa3\xb9\xa3\xb0\xa3\xbd"},         {0xBFB3, "\xa3\xa3\xa3\xb8\xa3\xb6"},
+       {0xAAF8, "\xa3\xa5\xa3\xb5\xa3\xbd"},         {0xA6E6, "\xa3\xa3\xa3\xb8\xa3\xb6\xa3\xbd"},
+       {0xBCD6, "\xa3\x7b\xa3\xad\xa3\xbf"},         {0xA94D, "\xa3\x7e\xa3\xad\xa3\xbd"},
+       {0xB5D8, "\xa3\x7e\xa3\xb9\xa3\xab\xa3\xbd"}, {0xA5BF, "\xa3\xa4\xa3\xb6\xa3\xbf"},
+       {0xB6C7, "\xa3\xa5\xa3\xb9\xa3\xb3\xa3\xbd"}};
+
+// The phonetic code of a character's given-name reading, 0 for a character without one.
+uint16_t givenNameReading(uint16_t big5)
+{
+    for (const GivenNameReading& r : kGivenNameReadings)
+        if (r.character == big5) {
+            unsigned short code = 0;
+            return _str2pcodeArr14(&code, r.zhuyin, 1) == 1 ? code : 0;
+        }
+    return 0;
+}
+
+// Frequent Taiwan surnames that carry no reading rule of their own: 陳 林 黃 張 王 吳 劉 蔡 楊 鄭
+// 謝 洪 郭 邱 廖 賴 徐 周 葉 蘇 莊 江 何 蕭 羅 高 潘 朱 鍾 游 彭 詹 胡 施 余 盧 梁 趙 顏 柯 翁 魏 孫
+// 戴 范 方 宋 鄧 杜 傅 侯 曹 薛 丁 卓 溫 唐 藍 石 姚 連 馮 歐 程 湯 田 康 姜 白 汪 鄒 尤 巫 鐘 黎 涂
+// 龔 嚴 韓 袁 金 童 陸 夏 邵 錢 倪 于 譚 駱 熊 甘 秦 顧 毛 章 官 萬 俞 雷 粘 饒.
+constexpr uint16_t kPlainSurnames[]
+    = {0xA442, 0xA45F, 0xA4D7, 0xA4E8, 0xA4F2, 0xA4FD, 0xA5CC, 0xA5D0, 0xA5D5, 0xA5DB, 0xA6B6, 0xA6BF, 0xA6F3,
+       0xA745, 0xA764, 0xA7BA, 0xA7C5, 0xA7F9, 0xA84C, 0xA8F4, 0xA950, 0xA978, 0xAA4C, 0xAAF2, 0xAAF4, 0xAAF7,
+       0xAB4A, 0xAB5C, 0xABB8, 0xABC0, 0xAC49, 0xAC5F, 0xAC78, 0xAD4A, 0xAD53, 0xADD9, 0xADF0, 0xAE4C, 0xAE5D,
+       0xAE7D, 0xAFB3, 0xAFCE, 0xB04B, 0xB0AA, 0xB164, 0xB169, 0xB1E4, 0xB1E7, 0xB2F8, 0xB373, 0xB3A2, 0xB3AF,
+       0xB3B0, 0xB3B9, 0xB3C5, 0xB45E, 0xB4E5, 0xB4F6, 0xB57B, 0xB5A3, 0xB6BE, 0xB6C0, 0xB7A8, 0xB7C5, 0xB855,
+       0xB8AD, 0xB8E2, 0xB951, 0xB970, 0xB9F9, 0xBAB5, 0xBBAF, 0xBC42, 0xBCDA, 0xBCEF, 0xBDB2, 0xBE47, 0xBE48,
+       0xBEA4, 0xBF63, 0xBFBD, 0xBFE0, 0xBFFA, 0xC064, 0xC0B9, 0xC1A7, 0xC1C2, 0xC1E9, 0xC1FA, 0xC2C5, 0xC343,
+       0xC351, 0xC3B9, 0xC3D3, 0xC459, 0xC4AC, 0xC4C1, 0xC4C7, 0xC555, 0xC5C7, 0xD25C, 0xD6DF};
+
+// The last characters of the role words names follow (被告, 證人, 法官, 律師, 記者, 員警 ...):
+// 告 人 官 師 長 員 記 理 委 警 譯 察 授 者 友 事 居 闆 學 工 機.
+constexpr uint16_t kRoleEnds[]
+    = {0xA769, 0xA448, 0xA978, 0xAE76, 0xAAF8, 0xADFB, 0xB04F, 0xB27A, 0xA965, 0xC4B5, 0xC4B6,
+       0xB9EE, 0xB1C2, 0xAACC, 0xA4CD, 0xA8C6, 0xA97E, 0xC1F3, 0xBEC7, 0xA475, 0xBEF7};
+
 // The connectives of court text that open what is said of a name: 經 於 則 亦 並 即 均 等 為 因 與
 // 及.
 constexpr uint16_t kNameJoins[]
@@ -822,13 +872,27 @@ bool analysisIntegrator::nameFollowerAt(int pos, bool verbsOnly) const
                        [&](const auto& v) { return v[0] == first && v[1] == second; });
 }
 
-int analysisIntegrator::givenNameEnd(int pos) const
+bool analysisIntegrator::titleAt(int pos) const
+{
+    if (pos + 1 >= auTotal || !isChineseAt(pos) || !isChineseAt(pos + 1)
+        || wordStart[static_cast<std::size_t>(pos)] != pos || au[static_cast<std::size_t>(pos)].len != 2)
+        return false;
+    const uint16_t first = big5Value(au[static_cast<std::size_t>(pos)].b5code);
+    const uint16_t second = big5Value(au[static_cast<std::size_t>(pos + 1)].b5code);
+    return std::any_of(std::begin(kTitles), std::end(kTitles),
+                       [&](const auto& t) { return t[0] == first && t[1] == second; });
+}
+
+int analysisIntegrator::givenNameEnd(int pos, bool verbsOnly) const
 {
     // The given name after a surname: one committed word of two characters, or one or two
-    // single characters, none of them a word that follows names (於, 也, 的 ...).
+    // single characters, none of them a word that follows names (於, 也, 的 ...). A word of
+    // two characters that starts like one (為民) is a given name when what its bearer does
+    // follows it (林為民否認), not when anything else does (林為了錢).
     const auto startsWord = [&](int p, int len) {
         return p < auTotal && isChineseAt(p) && wordStart[static_cast<std::size_t>(p)] == p
-            && au[static_cast<std::size_t>(p)].len == len && !followsNameAt(p);
+            && au[static_cast<std::size_t>(p)].len == len
+            && (!followsNameAt(p) || (len == 2 && nameFollowerAt(p + 2, verbsOnly)));
     };
     if (startsWord(pos, 2))
         return pos + 2;
@@ -837,12 +901,34 @@ int analysisIntegrator::givenNameEnd(int pos) const
     return startsWord(pos + 1, 1) ? pos + 2 : pos + 1;
 }
 
+int analysisIntegrator::plainNameEnd(int pos) const
+{
+    // A frequent surname with no rule of its own, standing as a word of one character, starts
+    // a name when a given name follows it and then what its bearer does in court text
+    // (陳小美表示, 林為民否認, 詹美雪表示): the name is then read as one word like the others.
+    if (!isChineseAt(pos) || wordStart[static_cast<std::size_t>(pos)] != pos
+        || au[static_cast<std::size_t>(pos)].len != 1
+        || !among(kPlainSurnames, big5Value(au[static_cast<std::size_t>(pos)].b5code)))
+        return 0;
+    // After a role word (被告林為民於) a connective shows the name as well.
+    const bool afterRole = pos >= 2 && isChineseAt(pos - 1)
+        && wordStart[static_cast<std::size_t>(pos - 1)] < pos - 1
+        && among(kRoleEnds, big5Value(au[static_cast<std::size_t>(pos - 1)].b5code));
+    const int end = givenNameEnd(pos + 1, !afterRole);
+    return end > pos + 1 && !titleAt(pos + 1) && nameFollowerAt(end, !afterRole) ? end : 0;
+}
+
 void analysisIntegrator::markName()
 {
     for (int pos = 0; pos < auTotal;) {
+        int plainEnd = 0;
         if (nameMark[static_cast<std::size_t>(pos)] != nameAttr::surname) {
-            ++pos;
-            continue;
+            plainEnd = nameMark[static_cast<std::size_t>(pos)] == nameAttr::none ? plainNameEnd(pos) : 0;
+            if (plainEnd == 0) {
+                ++pos;
+                continue;
+            }
+            nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
         }
         int end = pos;
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::surname)
@@ -851,7 +937,7 @@ void analysisIntegrator::markName()
         while (end < auTotal && nameMark[static_cast<std::size_t>(end)] == nameAttr::givenName)
             ++end;
         if (end == surnameEnd)
-            end = givenNameEnd(surnameEnd);
+            end = plainEnd > 0 ? plainEnd : givenNameEnd(surnameEnd);
         if (end == surnameEnd) {
             pos = end;
             continue;
@@ -863,6 +949,12 @@ void analysisIntegrator::markName()
         for (int k = first; k < first + units; ++k)
             if (wordPcode[static_cast<std::size_t>(k)] != 0)
                 vu[static_cast<std::size_t>(k)].pcode = wordPcode[static_cast<std::size_t>(k)];
+        for (int p = surnameEnd; p < end; ++p) {
+            const uint16_t code
+                = isChineseAt(p) ? givenNameReading(big5Value(au[static_cast<std::size_t>(p)].b5code)) : 0;
+            if (code != 0)
+                vu[static_cast<std::size_t>(au[static_cast<std::size_t>(p)].vuInd)].pcode = code;
+        }
         groupVoices(first, units);
         if (units == 4 || units == 5) {
             // Said as surname and given name, their third tones changed over the whole name.

@@ -98,6 +98,8 @@ private:
     // What comes after a name in court text: a verb of appearing, testifying or procedure
     // (到庭, 證稱, 否認 ...) or 律師 and, unless only those count, a connective (經, 於 ...).
     bool nameFollowerAt(int pos, bool verbsOnly = false) const;
+    // A committed word of two characters at pos that is a title (小姐, 先生, 女士, 太太).
+    bool titleAt(int pos) const;
 
     void concludeOfLength(int minLen, int maxLen);
     int getClosure(int minLen, int maxLen);
@@ -106,7 +108,12 @@ private:
 
     void postProcess();
     void markName();
-    int givenNameEnd(int pos) const;
+    // Where the given name after a surname at pos - 1 ends; a word of two characters that starts
+    // like a word following names counts only before a name verb (or, unless verbsOnly, a
+    // connective).
+    int givenNameEnd(int pos, bool verbsOnly = true) const;
+    // Where the name ends that a frequent surname without a rule starts at pos; 0 for none.
+    int plainNameEnd(int pos) const;
     void markNumberAndAdjustOneNot();
     void adjustSingleDigit(int pos);
     void adjustFreqOnNoneNTail();

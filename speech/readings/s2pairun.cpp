@@ -109,13 +109,13 @@ bool analysisIntegrator::surnameStartsName(int pos, int end)
 bool analysisIntegrator::nameOutlastsWord(int pos)
 {
     // 被告單純華否認: the surname and the first character of the given name make a word
-    // (單純), the next character is stranded, in no word of its own or with its neighbours,
-    // and what follows names in court text comes after it: a verb of appearing, testifying or
-    // procedure (否認, 到庭, 證稱 ...) or a connective (經, 於 ...). That shape is a name of
-    // three characters, so the word gives way, provided the surname's rule finds a name's
-    // place on its left; what would follow the surname alone (純, ruled out) no longer
-    // counts. When the given name makes a word too (經緯 in 曾經緯), only such a verb shows
-    // the name. A verb and its object after the word (曾經騎機車) show none.
+    // (單純), the next character is stranded, in no word of its own or with its neighbours
+    // but one with the start of a verb that follows names, and what follows names in court text comes after
+    // it: a verb of appearing, testifying or procedure (否認, 到庭, 證稱 ...) or a connective (經, 於 ...).
+    // That shape is a name of three characters, so the word gives way, provided the surname's rule finds a
+    // name's place on its left; what would follow the surname alone (純, ruled out) no longer counts. When
+    // the given name makes a word too (經緯 in 曾經緯), only such a verb shows the name. A verb and its
+    // object after the word (曾經騎機車) show none.
     const uint8_t name = tab->category(semCategory::Name);
     const auto wordAt = [&](int p, int minLen, int maxLen, bool names) {
         for (int c = au[static_cast<std::size_t>(p)].splink; c >= 0; c = voc(c).next) {
@@ -144,9 +144,12 @@ bool analysisIntegrator::nameOutlastsWord(int pos)
         return false;
     if (!wordAt(pos, 2, 2, false) || wordAt(pos, 3, 4, false) || wordAt(pos, 2, 4, true))
         return false;
-    if (wordAt(pos + 1, 3, 4, false) || wordAt(stranded, 2, 4, false))
-        return false;
+    // The stranded character may make a word with the next one only where that next one
+    // starts what its bearer does (元代 of 解開元代理, 平聲 of 任何平聲請).
     const int next = stranded + 1;
+    if (wordAt(pos + 1, 3, 4, false) || wordAt(stranded, 3, 4, false)
+        || (wordAt(stranded, 2, 2, false) && !nameFollowerAt(next, true)))
+        return false;
     const bool followed = nameFollowerAt(next, wordAt(pos + 1, 2, 2, false));
     if (!followed)
         return false;
@@ -433,10 +436,12 @@ void analysisIntegrator::nailVoc(int pos, int vocIndex)
             a.inc = m.inc;
         }
         if (len == 1) {
-            // Only a surname its rule found in a name's place on its left (a role word, 姓, a
-            // word joining parties, the sentence's start) starts a name; before a title alone
-            // (李小姐) it is a surname and a title, two words.
-            if (tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0 && r.lApplied)
+            // A surname its rule found in a name's place on its left (a role word, 姓, a word
+            // joining parties, the sentence's start) starts a name; so does one its rule found
+            // before a title, committed already: the surname and its title are said as one word
+            // wherever they stand (李小姐 ㄌㄧˊ ㄒㄧㄠˊ ㄐㄧㄝˇ).
+            const bool surname = tab->branchTo(tab->category(semCategory::Fname), r.sema) && r.score > 0;
+            if (surname && (r.lApplied || titleAt(pos + 1)))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::surname;
             else if (tab->branchTo(tab->category(semCategory::Gname), r.sema))
                 nameMark[static_cast<std::size_t>(pos)] = nameAttr::givenName;

@@ -427,6 +427,53 @@ TEST_F(ConversionEngine, ANameIsReadAsOneWordFromItsCommittedReadings)
     EXPECT_EQ(cuts(), "[][][]");
 }
 
+TEST_F(ConversionEngine, TitlesFrequentSurnamesAndGivenNamePolyphonesMakeTheName)
+{
+    // 李 scores before a title wherever it stands and is then one word with it. 陳, a frequent
+    // surname with no rule, starts a name only before a given name and a verb of what its
+    // bearer does (否認, 表示), or after a role word a connective (於); inside a name 為 takes
+    // its given-name reading.
+    const auto S = &FixtureTables::sense;
+    tables.addChar("李", {"ㄌㄧˇ"}, {{S(fixtureSema::Fname, 1, false)}});
+    tables.addChar("陳", {"ㄔㄣˊ"});
+    const std::pair<const char*, const char*> singles[]
+        = {{"小", "ㄒㄧㄠˇ"}, {"美", "ㄇㄟˇ"}, {"姐", "ㄐㄧㄝˇ"}, {"表", "ㄅㄧㄠˇ"},
+           {"示", "ㄕˋ"},     {"很", "ㄏㄣˇ"}, {"雪", "ㄒㄩㄝˇ"}, {"好", "ㄏㄠˇ"},
+           {"民", "ㄇㄧㄣˊ"}, {"否", "ㄈㄡˇ"}, {"認", "ㄖㄣˋ"}};
+    for (const auto& [character, zhuyin] : singles)
+        tables.addChar(character, {zhuyin});
+    tables.addChar("為", {"ㄨㄟˋ", "ㄨㄟˊ"});
+    tables.addChar("被", {"ㄅㄟˋ"});
+    tables.addChar("告", {"ㄍㄠˋ"});
+    tables.addChar("於", {"ㄩˊ"});
+    tables.addWord("被告", "ㄅㄟˋ ㄍㄠˋ", 5, 5);
+    tables.addWord("小姐", "ㄒㄧㄠˇ ㄐㄧㄝˇ", 5, 5);
+    tables.addWord("小美", "ㄒㄧㄠˇ ㄇㄟˇ", 5, 5);
+    tables.addWord("表示", "ㄅㄧㄠˇ ㄕˋ", 5, 5);
+    tables.addWord("為民", "ㄨㄟˋ ㄇㄧㄣˊ", 5, 5);
+    tables.addWord("否認", "ㄈㄡˇ ㄖㄣˋ", 5, 5);
+    rules.add(1, [](const ruleWindow&, analysisIntegrator&) -> uint16_t { return 5; });
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"李小姐", "ㄌㄧˊ ㄒㄧㄠˊ ㄐㄧㄝˇ"},
+        // No role word and no title: a surname and a word, in feet of two.
+        {"李小美", "ㄌㄧˇ ㄒㄧㄠˊ ㄇㄟˇ"},
+        // Word by word 美 would keep its tone before the 雪 that changed.
+        {"陳美雪表示", "ㄔㄣˊ ㄇㄟˊ ㄒㄩㄝˊ ㄅㄧㄠˇ ㄕˋ"},
+        {"陳為民否認", "ㄔㄣˊ ㄨㄟˊ ㄇㄧㄣˊ ㄈㄡˇ ㄖㄣˋ"},
+        // Nothing its bearer does follows: 為民 stays the word it is.
+        {"陳為民很好", "ㄔㄣˊ ㄨㄟˋ ㄇㄧㄣˊ ㄏㄣˊ ㄏㄠˇ"},
+        // After a role word a connective shows the name too; elsewhere it does not.
+        {"被告陳為民於", "ㄅㄟˋ ㄍㄠˋ ㄔㄣˊ ㄨㄟˊ ㄇㄧㄣˊ ㄩˊ"},
+        {"陳為民於", "ㄔㄣˊ ㄨㄟˋ ㄇㄧㄣˊ ㄩˊ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reading(c.text), c.expected) << c.text;
+}
+
 TEST_F(ConversionEngine, ANameOutlastsTheWordItsSurnameStartsWhenItsLastCharacterIsStranded)
 {
     // 單 is a surname after a role word unless 純 follows it (單純 "simply"): 單純華 before
