@@ -1,6 +1,5 @@
 // The print module, libvellora-print.so: the printer, the print dialog and painting on a
 // printer. The program loads it on the first print command (report/SheetPrinter.h).
-#include "platform/ui/QtTranslation.h"
 #include "report/SheetPrinter.h"
 
 #include <QPrintDialog>
@@ -22,7 +21,6 @@ PrinterChoice printDialogChooser(QPrinter& printer, QWidget* owner, int maxPages
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         return PrinterChoice::NoPrinter;
     }
-    platform::useChineseStandardDialogs();
     QPrintDialog dialog(&printer, owner);
     dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies);
     dialog.setMinMax(1, maxPages);

@@ -1,6 +1,7 @@
 #include "report/SheetPages.h"
 
 #include "platform/Cp950.h"
+#include "platform/ui/ChineseFont.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -20,13 +21,9 @@ constexpr int kFooterTop = 1040;
 
 QFont printFace(int resolution)
 {
-    QFont face;
-    face.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK TC"),
-                      QStringLiteral("AR PL UMing CN")});
-    face.setPixelSize(qRound(kFaceHeight * resolution / 100.0));
-    // Printed as the platform hints it, whatever the application font's hinting.
-    face.setHintingPreference(QFont::PreferDefaultHinting);
-    return face;
+    // The dialogs' Ming face, hinted as the platform hints it whatever the application
+    // font's hinting.
+    return platform::mingFont(qRound(kFaceHeight * resolution / 100.0));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "report/TextReport.h"
 
-#include "platform/ui/QtTranslation.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,7 +18,6 @@ SaveFileChooser& installedChooser()
 
 std::optional<QString> desktopSaveDialog(QWidget* owner, const SaveFileRequest& request)
 {
-    platform::useChineseStandardDialogs();
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/QtTranslation.h"
 #include "setup/TestOptions.h"
 #include "setup/TopicFolder.h"
 #include "ui_CFileSelect.h"
@@ -24,7 +23,6 @@ QString browseForFolder(QWidget* owner, const QString& title, const QString& sta
     if (folderBrowser()) {
         return folderBrowser()(owner, title, start);
     }
-    platform::useChineseStandardDialogs();
     return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
 }
 

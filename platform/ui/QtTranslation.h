@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// Installs Qt's Traditional Chinese translation once, on first call: before the first
-// standard dialog, so the program's start does not pay for it. True when it is
-// installed; without the translation files the dialogs stay in English.
+// Installs Qt's Traditional Chinese translation once, on first call. The program's
+// dialogs call it when the first of them is up, so the start does not wait for it. True
+// when it is installed; without the translation files the texts stay in English.
 bool useChineseStandardDialogs();
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <variant>
 
@@ -272,6 +273,7 @@ private:
     std::vector<RuleLine> senseLines;
     bool senseOpen = false;
     std::map<std::pair<std::string, std::vector<std::uint16_t>>, int> seenWords;
+    std::set<std::string> namedWords;
 
 public:
     int lineNo = 0;
@@ -373,6 +375,8 @@ PatternUnit Compiler::unit(std::string_view token)
     if (chars.empty() || chars.size() > 5)
         fail("a character pattern holds 1 to 5 characters");
     u.kind = chars.size() == 1 ? PatternUnit::Char : PatternUnit::Chars;
+    if (chars.size() >= 2 && chars.size() <= 4)
+        namedWords.insert(std::string(text));
     for (auto c : chars)
         u.chars.push_back(characterOrdinal(c));
     return u;
@@ -626,6 +630,7 @@ CompiledRules Compiler::finish()
         putWord(out, static_cast<std::uint16_t>(p.runRulePos));
         out.push_back(p.sectNum);
     }
+    rules.namedWords.assign(namedWords.begin(), namedWords.end());
     return std::move(rules);
 }
 

@@ -66,6 +66,9 @@ struct CompiledRules
     std::vector<std::string> envNames;
     std::vector<std::uint8_t> envParents;
     std::vector<std::string> generalNames; // index = rule number
+    // The words of 2 to 4 characters the patterns name ([先生 小姐 !經過]), Big5 text,
+    // sorted: a rule matching them as a neighbour needs them in the tables.
+    std::vector<std::string> namedWords;
 
     // Code of a declared name, or -1.
     int semanticCode(std::string_view name) const;

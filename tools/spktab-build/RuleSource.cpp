@@ -5,46 +5,9 @@
 #include "speech/readings/RuleCompiler.h"
 
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace spktab {
-
-namespace {
-
-// The words of 2-4 characters that patterns name ([先生 小姐 !經過]) as Big5 text: a
-// rule matching them as a neighbour needs them in the tables. Read from the UTF-8 source,
-// since Big5 trail bytes may look like brackets.
-std::vector<std::string> namedWords(const std::string& utf8Source)
-{
-    std::set<std::string> words;
-    std::istringstream lines(utf8Source);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t text = line.find_first_not_of(" \t");
-        if (text == std::string::npos || line[text] == '#')
-            continue;
-        for (std::size_t at = line.find('['); at != std::string::npos; at = line.find('[', at)) {
-            const std::size_t end = line.find(']', at);
-            std::istringstream units(line.substr(at + 1, end == std::string::npos ? end : end - at - 1));
-            for (std::string unit; units >> unit;) {
-                if (unit.front() == '!')
-                    unit.erase(0, 1);
-                const std::string big5 = platform::utf8ToCp950(unit);
-                bool chinese = big5.size() >= 4 && big5.size() <= 8 && big5.size() % 2 == 0;
-                for (std::size_t i = 0; chinese && i < big5.size(); i += 2)
-                    chinese = static_cast<unsigned char>(big5[i]) >= 0x81;
-                if (chinese)
-                    words.insert(big5);
-            }
-            if (end == std::string::npos)
-                break;
-            at = end;
-        }
-    }
-    return {words.begin(), words.end()};
-}
-
-} // namespace
 
 bool addRuleSource(ReadingTablesBuilder& builder, const std::string& path, std::string& error)
 {
@@ -66,7 +29,7 @@ bool addRuleSource(ReadingTablesBuilder& builder, const std::string& path, std::
     builder.setSemanticTree(NamedTree {rules->semanticNames, rules->semanticParents});
     builder.setEnvironmentTree(NamedTree {rules->envNames, rules->envParents});
     builder.setGeneralRules(rules->generalRules);
-    builder.setRuleNamedWords(namedWords(text.str()));
+    builder.setRuleNamedWords(rules->namedWords);
 
     std::vector<SenseSource> senses;
     for (const speech::CompiledWord& word : rules->words) {
